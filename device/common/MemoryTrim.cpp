@@ -1,0 +1,12 @@
+#include "common/MemoryTrim.h"
+
+#include <malloc.h>
+
+namespace qv {
+
+void trimWorkingSet()
+{
+    malloc_trim(0);
+}
+
+} // namespace qv
