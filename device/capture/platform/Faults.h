@@ -1,0 +1,53 @@
+#pragma once
+
+// Scripted failures of the capture layer's steps, so that tests can make any build, run, stop or
+// format step fail on purpose and watch how the capture manager copes. Production code never arms
+// a fault. The steps are graph and state changes, never per-frame work.
+
+namespace vcap {
+
+enum class FaultStep {
+    SystemDeviceEnum,   // creating the system device enumerator
+    ClassEnumerator,    // enumerating the video-input category
+    BindToStorage,      // a moniker's property bag
+    CreateFilterGraph,
+    CreateCaptureBuilder,
+    QueryMediaControl,  // the graph's IMediaControl
+    AddSourceFilter,    // AddSourceFilterForMoniker
+    CreateSampleGrabber,
+    QuerySampleGrabber, // the grabber's ISampleGrabber
+    SetMediaType,
+    SetCallback,
+    CreateNullRenderer,
+    RenderStream,
+    FindStreamConfig,
+    GetNumberOfCapabilities,
+    GetStreamCaps,
+    FindVideoControl,
+    GetCaps,
+    GetMode,
+    GraphRun,           // IMediaControl::Run
+    GraphStop,          // IMediaControl::Stop
+    FilterRun,          // IBaseFilter::Run of any filter
+    FilterStop,         // IBaseFilter::Stop of any filter
+    SetFormat,
+    ProcAmpGetRange,
+    ProcAmpGet,
+    ProcAmpSet,
+    Count
+};
+
+class Faults
+{
+public:
+    // Arms `step` to fail `times` times (negative: every time from now on) after `skip` calls
+    // that succeed.
+    static void inject(FaultStep step, int times = 1, int skip = 0);
+    static void clear();
+    // Called by the layer at each step: true when this call must fail.
+    static bool hit(FaultStep step);
+    // How many times `step` was reached since the last clear (armed or not).
+    static int calls(FaultStep step);
+};
+
+} // namespace vcap

@@ -1,0 +1,776 @@
+#include "capture/platform/virtual/VirtualCamera.h"
+
+#include "capture/platform/Faults.h"
+#include "capture/platform/Filters.h"
+#include "capture/platform/Graph.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageReader>
+#include <QPainter>
+#include <QTransform>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <random>
+#include <thread>
+
+static void initVirtualCameraResources()
+{
+    Q_INIT_RESOURCE(virtualcamera);
+}
+
+namespace vcap {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using FrameBytes = std::shared_ptr<const QByteArray>;
+using FrameList = std::shared_ptr<const std::vector<FrameBytes>>;
+
+// One plugged device, shared by the hub, its monikers and its source filters.
+struct DeviceState
+{
+    int handle = 0;
+    VirtualCameraSpec spec;
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    bool plugged = true;
+    int permits = 0;
+    int delivered = 0;
+    std::deque<FrameDamage> damage;
+    long brightness = 0;
+    long brightnessFlags = VideoProcAmp_Flags_Manual;
+    QSize currentSize;
+};
+
+AM_MEDIA_TYPE mediaTypeOf(const VirtualCapability& cap)
+{
+    AM_MEDIA_TYPE type;
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = cap.subtype;
+    type.formattype = FORMAT_VideoInfo;
+    auto info = std::make_shared<VIDEOINFOHEADER>();
+    info->biWidth = cap.width;
+    info->biHeight = cap.height;
+    info->AvgTimePerFrame = 666666;
+    info->biCompression = cap.subtype.Data1;
+    type.format = std::move(info);
+    return type;
+}
+
+// ---- frame content -------------------------------------------------------------------------
+
+// Encoded frames are kept per picture and size for the life of the process: a size is encoded
+// once, when a format of that size is first set, never per frame.
+class FrameCache
+{
+public:
+    static FrameCache& instance()
+    {
+        static FrameCache cache;
+        return cache;
+    }
+
+    FrameList frames(const VirtualCameraSpec& spec, const VirtualCapability& cap)
+    {
+        const QString key = sourceKey(spec) + QStringLiteral("|%1|%2x%3")
+                                                  .arg(QString::fromStdString(cap.subtype.toString()))
+                                                  .arg(cap.width)
+                                                  .arg(cap.height);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_frames.find(key);
+        if (it != m_frames.end())
+            return it->second;
+        FrameList made = encode(spec, cap);
+        m_frames.emplace(key, made);
+        return made;
+    }
+
+private:
+    static QString sourceKey(const VirtualCameraSpec& spec)
+    {
+        if (!spec.picture.isNull())
+            return QStringLiteral("picture:%1").arg(spec.picture.cacheKey());
+        if (!spec.imageFolder.isEmpty())
+            return QStringLiteral("folder:") + spec.imageFolder;
+        return QStringLiteral("page");
+    }
+
+    static std::vector<QImage> scenes(const VirtualCameraSpec& spec, int width, int height)
+    {
+        std::vector<QImage> out;
+        if (!spec.picture.isNull()) {
+            out.push_back(spec.picture.convertToFormat(QImage::Format_RGB32)
+                              .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        } else if (!spec.imageFolder.isEmpty()) {
+            const QDir dir(spec.imageFolder);
+            const QStringList names = dir.entryList({"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.PNG", "*.JPG", "*.JPEG"},
+                                                    QDir::Files, QDir::Name);
+            for (const QString& name : names) {
+                QImage image(dir.filePath(name));
+                if (image.isNull())
+                    continue;
+                out.push_back(VirtualCameraHub::renderScene(image, width, height));
+                if (out.size() >= 64) // a bounded loop of pictures is enough for a camera
+                    break;
+            }
+        }
+        if (out.empty())
+            out.push_back(VirtualCameraHub::renderScene(VirtualCameraHub::pageImage(), width, height));
+        return out;
+    }
+
+    static FrameList encode(const VirtualCameraSpec& spec, const VirtualCapability& cap)
+    {
+        auto list = std::make_shared<std::vector<FrameBytes>>();
+        const int w = std::max(1, cap.width);
+        const int h = std::max(1, std::abs(cap.height));
+        if (cap.subtype == MEDIASUBTYPE_MJPG) {
+            for (const QImage& scene : scenes(spec, w, h)) {
+                auto bytes = std::make_shared<QByteArray>();
+                QBuffer buffer(bytes.get());
+                buffer.open(QIODevice::WriteOnly);
+                // RGB input keeps the JPEG in three colour components, as a colour camera sends.
+                scene.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPEG", 90);
+                list->push_back(std::move(bytes));
+            }
+        } else {
+            // Uncompressed formats carry a flat mid-grey picture of the right byte count.
+            const int bytesPerPixel = cap.subtype == MEDIASUBTYPE_RGB24 ? 3 : 2;
+            list->push_back(std::make_shared<QByteArray>(w * h * bytesPerPixel, char(0x80)));
+        }
+        return list;
+    }
+
+    std::mutex m_mutex;
+    std::map<QString, FrameList> m_frames;
+};
+
+// ---- the source filter ---------------------------------------------------------------------
+
+class VirtualSource;
+
+class VirtualPin : public PinImpl, public IAMStreamConfig
+{
+public:
+    VirtualPin(std::weak_ptr<FilterBase> owner, std::shared_ptr<DeviceState> device)
+        : PinImpl(std::move(owner), PINDIR_OUTPUT, PIN_CATEGORY_CAPTURE)
+        , m_device(std::move(device))
+    {
+    }
+    bool offersInterface(const IID& iid) const override
+    {
+        return iid != IAMStreamConfig::iid() || m_device->spec.hasStreamConfig;
+    }
+    HRESULT GetNumberOfCapabilities(int& count, int& size) override;
+    HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE& type) override;
+    HRESULT SetFormat(const AM_MEDIA_TYPE& type) override;
+    HRESULT GetFormat(AM_MEDIA_TYPE& type) override;
+
+private:
+    std::shared_ptr<VirtualSource> source() const;
+    std::shared_ptr<DeviceState> m_device;
+};
+
+class VirtualSource : public SourceFilter, public IAMVideoControl, public IAMVideoProcAmp
+{
+public:
+    explicit VirtualSource(std::shared_ptr<DeviceState> device)
+        : m_device(std::move(device))
+    {
+    }
+
+    ~VirtualSource() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_device->mutex);
+            m_quit = true;
+        }
+        m_device->changed.notify_all();
+        if (m_thread.joinable()) {
+            if (m_thread.get_id() == std::this_thread::get_id())
+                m_thread.detach();
+            else
+                m_thread.join();
+        }
+    }
+
+    bool offersInterface(const IID& iid) const override
+    {
+        if (iid == IAMVideoControl::iid())
+            return m_device->spec.hasVideoControl;
+        if (iid == IAMVideoProcAmp::iid())
+            return m_device->spec.hasProcAmp;
+        return true;
+    }
+
+    GUID currentSubtype() const override
+    {
+        std::lock_guard<std::mutex> lock(m_formatMutex);
+        return currentCapability().subtype;
+    }
+
+    bool selectSubtype(const GUID& subtype) override
+    {
+        const auto& caps = m_device->spec.capabilities;
+        for (size_t i = 0; i < caps.size(); ++i) {
+            if (caps[i].subtype == subtype) {
+                std::lock_guard<std::mutex> lock(m_formatMutex);
+                m_formatIndex = int(i);
+                m_frames.reset();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Stream configuration, answered for the pin.
+    HRESULT getNumberOfCapabilities(int& count, int& size)
+    {
+        if (Faults::hit(FaultStep::GetNumberOfCapabilities))
+            return E_FAIL;
+        count = int(m_device->spec.capabilities.size());
+        size = int(sizeof(VIDEOINFOHEADER));
+        return S_OK;
+    }
+
+    HRESULT getStreamCaps(int index, AM_MEDIA_TYPE& type)
+    {
+        if (Faults::hit(FaultStep::GetStreamCaps))
+            return E_FAIL;
+        const auto& caps = m_device->spec.capabilities;
+        if (index < 0 || size_t(index) >= caps.size())
+            return S_FALSE;
+        type = mediaTypeOf(caps[size_t(index)]);
+        return S_OK;
+    }
+
+    HRESULT setFormat(const AM_MEDIA_TYPE& type)
+    {
+        if (Faults::hit(FaultStep::SetFormat))
+            return E_FAIL;
+        if (isRunning())
+            return VFW_E_WRONG_STATE;
+        if (!plugged())
+            return VFW_E_DEVICE_GONE;
+        const VIDEOINFOHEADER* info = type.videoInfo();
+        if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo || !info)
+            return VFW_E_INVALIDMEDIATYPE;
+        const auto& caps = m_device->spec.capabilities;
+        for (size_t i = 0; i < caps.size(); ++i) {
+            if (caps[i].subtype == type.subtype && caps[i].width == info->biWidth && caps[i].height == info->biHeight) {
+                const FrameList frames = FrameCache::instance().frames(m_device->spec, caps[i]);
+                std::lock_guard<std::mutex> lock(m_formatMutex);
+                m_formatIndex = int(i);
+                m_frames = frames;
+                return S_OK;
+            }
+        }
+        return VFW_E_INVALIDMEDIATYPE;
+    }
+
+    HRESULT getFormat(AM_MEDIA_TYPE& type)
+    {
+        std::lock_guard<std::mutex> lock(m_formatMutex);
+        if (m_device->spec.capabilities.empty())
+            return E_FAIL;
+        type = mediaTypeOf(currentCapability());
+        return S_OK;
+    }
+
+    // IAMVideoControl
+    HRESULT GetCaps(const std::shared_ptr<IPin>&, long& caps) override
+    {
+        if (Faults::hit(FaultStep::GetCaps))
+            return E_FAIL;
+        caps = VideoControlFlag_FlipHorizontal | VideoControlFlag_FlipVertical;
+        return S_OK;
+    }
+    HRESULT GetMode(const std::shared_ptr<IPin>&, long& mode) override
+    {
+        if (Faults::hit(FaultStep::GetMode))
+            return E_FAIL;
+        mode = m_device->spec.flipMode;
+        return S_OK;
+    }
+    HRESULT SetMode(const std::shared_ptr<IPin>&, long) override { return E_NOTIMPL; }
+
+    // IAMVideoProcAmp
+    HRESULT GetRange(long property, long& min, long& max, long& step, long& defaultValue, long& capsFlags) override
+    {
+        if (property != VideoProcAmp_Brightness || Faults::hit(FaultStep::ProcAmpGetRange))
+            return E_FAIL;
+        min = m_device->spec.brightnessMin;
+        max = m_device->spec.brightnessMax;
+        step = 1;
+        defaultValue = m_device->spec.brightnessDefault;
+        capsFlags = VideoProcAmp_Flags_Manual;
+        return S_OK;
+    }
+    HRESULT Get(long property, long& value, long& flags) override
+    {
+        if (property != VideoProcAmp_Brightness || Faults::hit(FaultStep::ProcAmpGet))
+            return E_FAIL;
+        std::lock_guard<std::mutex> lock(m_device->mutex);
+        value = m_device->brightness;
+        flags = m_device->brightnessFlags;
+        return S_OK;
+    }
+    HRESULT Set(long property, long value, long flags) override
+    {
+        if (property != VideoProcAmp_Brightness || Faults::hit(FaultStep::ProcAmpSet))
+            return E_FAIL;
+        std::lock_guard<std::mutex> lock(m_device->mutex);
+        m_device->brightness = value;
+        m_device->brightnessFlags = flags;
+        return S_OK;
+    }
+
+protected:
+    std::vector<std::shared_ptr<PinImpl>> createPins() override
+    {
+        return {std::make_shared<VirtualPin>(weakSelf(), m_device)};
+    }
+
+    HRESULT onRun() override
+    {
+        if (!plugged())
+            return VFW_E_DEVICE_GONE;
+        ensureFrames();
+        std::lock_guard<std::mutex> lock(m_device->mutex);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { stream(); });
+        m_device->changed.notify_all();
+        return S_OK;
+    }
+
+private:
+    bool plugged() const
+    {
+        std::lock_guard<std::mutex> lock(m_device->mutex);
+        return m_device->plugged;
+    }
+
+    // Callers hold m_formatMutex.
+    VirtualCapability currentCapability() const
+    {
+        const auto& caps = m_device->spec.capabilities;
+        if (m_formatIndex < 0 || size_t(m_formatIndex) >= caps.size())
+            return VirtualCapability{};
+        return caps[size_t(m_formatIndex)];
+    }
+
+    void ensureFrames()
+    {
+        VirtualCapability cap;
+        {
+            std::lock_guard<std::mutex> lock(m_formatMutex);
+            if (m_frames)
+                return;
+            cap = currentCapability();
+        }
+        if (cap.width <= 0)
+            return;
+        const FrameList frames = FrameCache::instance().frames(m_device->spec, cap);
+        std::lock_guard<std::mutex> lock(m_formatMutex);
+        m_frames = frames;
+        {
+            std::lock_guard<std::mutex> deviceLock(m_device->mutex);
+            m_device->currentSize = QSize(cap.width, cap.height);
+        }
+    }
+
+    // The streaming thread. It produces a frame at each tick of the frame rate (or for each
+    // granted step) while the branch runs; a tick missed because the previous callback was slow
+    // is dropped, never made up for later.
+    void stream()
+    {
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / std::max(0.1, m_device->spec.framesPerSecond)));
+        const auto start = Clock::now();
+        auto next = start;
+        size_t frameNumber = 0;
+        std::mt19937 noise(12345);
+        for (;;) {
+            FrameDamage damage = FrameDamage::Empty;
+            bool damaged = false;
+            {
+                std::unique_lock<std::mutex> lock(m_device->mutex);
+                if (m_device->spec.stepMode) {
+                    m_device->changed.wait_for(lock, std::chrono::milliseconds(5), [this] {
+                        return m_quit || (m_device->plugged && m_device->permits > 0);
+                    });
+                    if (m_quit)
+                        return;
+                    if (!m_device->plugged || m_device->permits <= 0)
+                        continue;
+                } else {
+                    m_device->changed.wait_until(lock, next, [this] { return m_quit; });
+                    if (m_quit)
+                        return;
+                    if (Clock::now() < next)
+                        continue;
+                    if (!m_device->plugged) {
+                        next = Clock::now() + period;
+                        continue;
+                    }
+                }
+                if (!m_device->damage.empty() && branchRunning()) {
+                    damage = m_device->damage.front();
+                    m_device->damage.pop_front();
+                    damaged = true;
+                }
+            }
+            next = std::max(next + period, Clock::now());
+
+            FrameList frames;
+            {
+                std::lock_guard<std::mutex> lock(m_formatMutex);
+                frames = m_frames;
+            }
+            if (!frames || frames->empty() || !branchRunning())
+                continue;
+            const QByteArray& good = *(*frames)[frameNumber % frames->size()];
+            long length = long(good.size());
+            // The sample buffer is reused: frames are large, and a fresh buffer per frame would be
+            // touched anew each time.
+            if (m_sample.size() < size_t(good.size()) + 4096)
+                m_sample.resize(size_t(good.size()) + 4096);
+            std::memcpy(m_sample.data(), good.constData(), size_t(good.size()));
+            if (damaged) {
+                switch (damage) {
+                case FrameDamage::Truncated:
+                    length /= 3;
+                    break;
+                case FrameDamage::Garbage:
+                    length = 4096;
+                    for (long i = 0; i < length; ++i)
+                        m_sample[size_t(i)] = static_cast<unsigned char>(noise() & 0x7F);
+                    break;
+                case FrameDamage::Empty:
+                    length = 0;
+                    break;
+                }
+            }
+            const double sampleTime = std::chrono::duration<double>(Clock::now() - start).count();
+            if (deliverFrame(sampleTime, m_sample.data(), length)) {
+                ++frameNumber;
+                {
+                    std::lock_guard<std::mutex> lock(m_device->mutex);
+                    ++m_device->delivered;
+                    if (m_device->spec.stepMode)
+                        --m_device->permits;
+                }
+                m_device->changed.notify_all();
+            }
+        }
+    }
+
+    std::shared_ptr<DeviceState> m_device;
+    mutable std::mutex m_formatMutex;
+    int m_formatIndex = 0;
+    FrameList m_frames;
+    std::vector<unsigned char> m_sample;
+    bool m_quit = false; // guarded by m_device->mutex
+    std::thread m_thread;
+};
+
+std::shared_ptr<VirtualSource> VirtualPin::source() const
+{
+    return std::dynamic_pointer_cast<VirtualSource>(owner());
+}
+
+HRESULT VirtualPin::GetNumberOfCapabilities(int& count, int& size)
+{
+    auto s = source();
+    return s ? s->getNumberOfCapabilities(count, size) : E_FAIL;
+}
+
+HRESULT VirtualPin::GetStreamCaps(int index, AM_MEDIA_TYPE& type)
+{
+    auto s = source();
+    return s ? s->getStreamCaps(index, type) : E_FAIL;
+}
+
+HRESULT VirtualPin::SetFormat(const AM_MEDIA_TYPE& type)
+{
+    auto s = source();
+    return s ? s->setFormat(type) : E_FAIL;
+}
+
+HRESULT VirtualPin::GetFormat(AM_MEDIA_TYPE& type)
+{
+    auto s = source();
+    return s ? s->getFormat(type) : E_FAIL;
+}
+
+class VirtualMoniker : public IMoniker
+{
+public:
+    explicit VirtualMoniker(std::shared_ptr<DeviceState> device)
+        : m_device(std::move(device))
+    {
+    }
+
+    HRESULT BindToStorage(std::shared_ptr<IPropertyBag>& bag) override
+    {
+        bag.reset();
+        if (Faults::hit(FaultStep::BindToStorage))
+            return E_FAIL;
+        std::map<std::wstring, std::wstring> values;
+        if (m_device->spec.description)
+            values[L"Description"] = *m_device->spec.description;
+        if (m_device->spec.friendlyName)
+            values[L"FriendlyName"] = *m_device->spec.friendlyName;
+        bag = std::make_shared<PropertyMap>(std::move(values));
+        return S_OK;
+    }
+
+    HRESULT BindToObject(std::shared_ptr<IBaseFilter>& filter) override
+    {
+        filter.reset();
+        {
+            std::lock_guard<std::mutex> lock(m_device->mutex);
+            if (!m_device->plugged)
+                return VFW_E_DEVICE_GONE;
+        }
+        filter = std::make_shared<VirtualSource>(m_device);
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<DeviceState> m_device;
+};
+
+} // namespace
+
+// ---- backend and hub -----------------------------------------------------------------------
+
+struct VirtualCameraHub::Impl
+{
+    mutable std::mutex mutex;
+    std::vector<std::shared_ptr<DeviceState>> devices; // plug order
+    int nextHandle = 1;
+
+    std::shared_ptr<DeviceState> find(int handle) const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& d : devices) {
+            if (d->handle == handle)
+                return d;
+        }
+        return nullptr;
+    }
+};
+
+class VirtualBackend : public CameraBackend
+{
+public:
+    HRESULT enumerate(std::vector<std::shared_ptr<IMoniker>>& monikers) override
+    {
+        auto& hub = VirtualCameraHub::instance();
+        std::lock_guard<std::mutex> lock(hub.d->mutex);
+        for (const auto& device : hub.d->devices)
+            monikers.push_back(std::make_shared<VirtualMoniker>(device));
+        return S_OK;
+    }
+};
+
+CameraBackend& virtualBackend()
+{
+    static VirtualBackend backend;
+    return backend;
+}
+
+VirtualCameraSpec VirtualCameraSpec::documentCamera()
+{
+    VirtualCameraSpec spec;
+    spec.description = L"Virtual Document Camera";
+    spec.friendlyName = L"Virtual Document Camera";
+    for (const auto& size : {std::make_pair(3264, 2448), std::make_pair(2592, 1944), std::make_pair(1920, 1080),
+                             std::make_pair(1280, 720), std::make_pair(640, 480), std::make_pair(320, 240)})
+        spec.capabilities.push_back({MEDIASUBTYPE_MJPG, size.first, size.second});
+    spec.capabilities.push_back({MEDIASUBTYPE_YUY2, 640, 480});
+    return spec;
+}
+
+VirtualCameraHub& VirtualCameraHub::instance()
+{
+    static VirtualCameraHub hub;
+    return hub;
+}
+
+VirtualCameraHub::VirtualCameraHub()
+    : d(new Impl)
+{
+    resetToEnvironment();
+}
+
+int VirtualCameraHub::plug(const VirtualCameraSpec& spec)
+{
+    auto device = std::make_shared<DeviceState>();
+    device->spec = spec;
+    device->brightness = spec.brightnessDefault;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    device->handle = d->nextHandle++;
+    d->devices.push_back(device);
+    return device->handle;
+}
+
+bool VirtualCameraHub::unplug(int handle)
+{
+    std::shared_ptr<DeviceState> device;
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        for (auto it = d->devices.begin(); it != d->devices.end(); ++it) {
+            if ((*it)->handle == handle) {
+                device = *it;
+                d->devices.erase(it);
+                break;
+            }
+        }
+    }
+    if (!device)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(device->mutex);
+        device->plugged = false;
+        device->currentSize = QSize();
+    }
+    device->changed.notify_all();
+    return true;
+}
+
+void VirtualCameraHub::unplugAll()
+{
+    for (int handle : handles())
+        unplug(handle);
+}
+
+void VirtualCameraHub::resetToEnvironment()
+{
+    unplugAll();
+    const QByteArray value = qgetenv("QORVISTOLEN_VIRTUAL_CAMERA");
+    if (value.isEmpty())
+        return;
+    VirtualCameraSpec spec = VirtualCameraSpec::documentCamera();
+    const QString folder = QString::fromLocal8Bit(value);
+    if (QDir(folder).exists() && folder != QLatin1String("1"))
+        spec.imageFolder = folder;
+    plug(spec);
+}
+
+std::vector<int> VirtualCameraHub::handles() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    std::vector<int> out;
+    for (const auto& device : d->devices)
+        out.push_back(device->handle);
+    return out;
+}
+
+void VirtualCameraHub::step(int handle, int frames)
+{
+    if (auto device = d->find(handle)) {
+        {
+            std::lock_guard<std::mutex> lock(device->mutex);
+            device->permits += frames;
+        }
+        device->changed.notify_all();
+    }
+}
+
+int VirtualCameraHub::delivered(int handle) const
+{
+    auto device = d->find(handle);
+    if (!device)
+        return 0;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    return device->delivered;
+}
+
+bool VirtualCameraHub::waitDelivered(int handle, int count, int timeoutMs) const
+{
+    auto device = d->find(handle);
+    if (!device)
+        return false;
+    std::unique_lock<std::mutex> lock(device->mutex);
+    return device->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return device->delivered >= count; });
+}
+
+void VirtualCameraHub::damageNext(int handle, int frames, FrameDamage damage)
+{
+    if (auto device = d->find(handle)) {
+        std::lock_guard<std::mutex> lock(device->mutex);
+        for (int i = 0; i < frames; ++i)
+            device->damage.push_back(damage);
+    }
+}
+
+long VirtualCameraHub::brightness(int handle) const
+{
+    auto device = d->find(handle);
+    if (!device)
+        return 0;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    return device->brightness;
+}
+
+long VirtualCameraHub::brightnessFlags(int handle) const
+{
+    auto device = d->find(handle);
+    if (!device)
+        return 0;
+    std::lock_guard<std::mutex> lock(device->mutex);
+    return device->brightnessFlags;
+}
+
+QSize VirtualCameraHub::currentSize(int handle) const
+{
+    auto device = d->find(handle);
+    if (!device)
+        return QSize();
+    std::lock_guard<std::mutex> lock(device->mutex);
+    return device->currentSize;
+}
+
+QImage VirtualCameraHub::pageImage()
+{
+    static const QImage page = [] {
+        initVirtualCameraResources();
+        return QImage(QStringLiteral(":/qorvistolen/virtualcamera/page.png")).convertToFormat(QImage::Format_RGB32);
+    }();
+    return page;
+}
+
+QImage VirtualCameraHub::renderScene(const QImage& page, int width, int height)
+{
+    QImage scene(width, height, QImage::Format_RGB32);
+    QPainter painter(&scene);
+    // A dark desk, a little lighter towards the top as under a lamp.
+    QLinearGradient desk(0, 0, 0, height);
+    desk.setColorAt(0.0, QColor(0x3A, 0x33, 0x2E));
+    desk.setColorAt(1.0, QColor(0x24, 0x20, 0x1D));
+    painter.fillRect(scene.rect(), desk);
+    if (!page.isNull()) {
+        // The page fills about four fifths of the height, turned 4 degrees clockwise.
+        const double scale = std::min(0.82 * height / page.height(), 0.9 * width / page.width());
+        QTransform t;
+        t.translate(width * 0.5, height * 0.5);
+        t.rotate(4.0);
+        t.scale(scale, scale);
+        t.translate(-page.width() * 0.5, -page.height() * 0.5);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setTransform(t);
+        painter.drawImage(0, 0, page);
+    }
+    painter.end();
+    return scene;
+}
+
+} // namespace vcap
