@@ -12,6 +12,7 @@
 
 #include <QtGui/private/qzipreader_p.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -97,11 +98,10 @@ bool haveValidator()
         && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty();
 }
 
-// All "ID" attributes of a part, and the text of the elements with the given local name.
+// All "ID" attributes of a part, and the attributes of the elements with one local name.
 struct PartScan
 {
     QVector<quint32> ids;
-    QStringList texts;
     QVector<QXmlStreamAttributes> elements;
 };
 
@@ -109,17 +109,15 @@ PartScan scanPart(const QByteArray& data, const QString& elementName)
 {
     PartScan scan;
     QXmlStreamReader reader(data);
-    while (reader.readNextStartElement() || !reader.atEnd()) {
+    while (!reader.atEnd()) {
+        reader.readNext();
         if (!reader.isStartElement())
             continue;
         const QXmlStreamAttributes attributes = reader.attributes();
         if (attributes.hasAttribute(QStringLiteral("ID")))
             scan.ids.append(attributes.value(QStringLiteral("ID")).toUInt());
-        if (reader.name() == elementName) {
+        if (reader.name() == elementName)
             scan.elements.append(attributes);
-            if (reader.qualifiedName() != QLatin1String("ofd:Page") || elementName != QLatin1String("Page"))
-                scan.texts.append(QString());
-        }
     }
     return scan;
 }
@@ -612,6 +610,27 @@ private slots:
                  QStringLiteral("ofd:MaxUnitID=%1").arg(*std::max_element(ids.begin(), ids.end())));
         const QByteArray content = entryData(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml"));
         QCOMPARE(content.count("<ofd:PathObject"), 2); // the underline bar and the cell frame
+    }
+
+    // Two pages showing one picture: one media entry, one packed file, identifiers still unique.
+    void sharedResource()
+    {
+        const QString target = QDir::current().filePath(QStringLiteral("shared.ofd"));
+        {
+            OfdWriter writer(target);
+            const QString staged = stageImage(writer, 0, QStringLiteral("png"));
+            QVERIFY(writer.generate({ exportPage(staged, 0, 776, 600), exportPage(staged, 0, 776, 600) }));
+        }
+        const QVector<Entry> entries = readPackage(target);
+        int images = 0;
+        QVector<quint32> ids;
+        for (const Entry& entry : entries) {
+            images += entry.name.startsWith(QLatin1String("Doc_0/Res/image_")) ? 1 : 0;
+            ids += scanPart(entry.data, QStringLiteral("none")).ids;
+        }
+        QCOMPARE(images, 1);
+        QCOMPARE(scanPart(entryData(entries, QStringLiteral("Doc_0/DocumentRes.xml")), QStringLiteral("MultiMedia")).elements.size(), 1);
+        QCOMPARE(QSet<quint32>(ids.begin(), ids.end()).size(), ids.size());
     }
 
     void newWriterNewDocId()
