@@ -68,13 +68,17 @@ HRESULT FilterBase::Stop()
     if (Faults::hit(FaultStep::FilterStop))
         return E_FAIL;
     m_state.store(State_Stopped);
-    // Wait for a sample that is inside this filter to leave it, unless this thread is the one
-    // carrying it (a callback that stops its own branch).
+    waitForStreaming();
+    onStop();
+    return S_OK;
+}
+
+void FilterBase::waitForStreaming()
+{
+    // A callback that stops its own branch carries the sample itself and must not wait for it.
     if (t_streamingDepth == 0) {
         std::lock_guard<std::mutex> wait(m_streamMutex);
     }
-    onStop();
-    return S_OK;
 }
 
 HRESULT FilterBase::GetState(FILTER_STATE& state) const

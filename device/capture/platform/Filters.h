@@ -75,6 +75,9 @@ protected:
     // Passes a sample to the filter connected to this filter's first output pin.
     void deliverDownstream(double sampleTime, unsigned char* data, long length);
 
+    // Returns once no sample is inside this filter; at once on the streaming thread itself.
+    void waitForStreaming();
+
     // Marks the calling thread as a streaming thread while alive, so that a Stop called from
     // inside a callback does not wait for itself.
     struct StreamingScope

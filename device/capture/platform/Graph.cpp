@@ -43,13 +43,18 @@ HRESULT SampleGrabber::SetMediaType(const AM_MEDIA_TYPE& type)
 
 HRESULT SampleGrabber::SetCallback(ISampleGrabberCB* callback, long method)
 {
-    if (Faults::hit(FaultStep::SetCallback))
+    if (callback && Faults::hit(FaultStep::SetCallback))
         return E_FAIL;
     if (method != 0 && method != 1)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_typeMutex);
-    m_callback = callback;
-    m_method = method;
+    {
+        std::lock_guard<std::mutex> lock(m_typeMutex);
+        m_callback = callback;
+        m_method = method;
+    }
+    // A frame may be inside the previous callback: let it finish, so that the caller may destroy
+    // that callback object once this returns.
+    waitForStreaming();
     return S_OK;
 }
 

@@ -614,6 +614,7 @@ int VirtualCameraHub::plug(const VirtualCameraSpec& spec)
     auto device = std::make_shared<DeviceState>();
     device->spec = spec;
     device->brightness = spec.brightnessDefault;
+    device->brightnessFlags = spec.brightnessFlags;
     std::lock_guard<std::mutex> lock(d->mutex);
     device->handle = d->nextHandle++;
     d->devices.push_back(device);

@@ -44,6 +44,7 @@ struct VirtualCameraSpec
     long brightnessMin = 0;
     long brightnessMax = 255;
     long brightnessDefault = 128;
+    long brightnessFlags = 0x2; // VideoProcAmp_Flags_Manual
     double framesPerSecond = 15.0;
     // Frames are delivered only as the hub grants them with step().
     bool stepMode = false;

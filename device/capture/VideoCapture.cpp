@@ -1,0 +1,513 @@
+#include "capture/VideoCapture.h"
+
+#include "capture/CaptureFormat.h"
+#include "common/MemoryTrim.h"
+
+#include <QDebug>
+
+using namespace vcap;
+
+namespace {
+
+// Reads the device's name: its description, or its friendly name when it has none.
+bool readDeviceName(const std::shared_ptr<IMoniker>& moniker, std::wstring& name)
+{
+    std::shared_ptr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(bag)) || !bag)
+        return false;
+    return SUCCEEDED(bag->Read(L"Description", name)) || SUCCEEDED(bag->Read(L"FriendlyName", name));
+}
+
+} // namespace
+
+VideoCapture::VideoCapture(FrameCallback callback)
+    : m_frameCallback(std::move(callback))
+{
+}
+
+VideoCapture::~VideoCapture()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& device : m_devices) {
+        device->stop();
+        removeDeviceFilters(device.get());
+    }
+    m_devices.clear();
+    stopControl();
+    releaseGraph();
+}
+
+bool VideoCapture::init()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    createGraph();
+    enumerateDevices();
+    runControl();
+    installCallback();
+    return true;
+}
+
+void VideoCapture::installCallback()
+{
+    for (const auto& device : m_devices)
+        device->setCallback(m_frameCallback);
+}
+
+void VideoCapture::releaseGraph()
+{
+    m_control.reset();
+    m_builder.reset();
+    m_graph.reset();
+}
+
+bool VideoCapture::createGraph()
+{
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, m_graph);
+    if (FAILED(hr) || !m_graph) {
+        m_graph.reset();
+        qDebug("VideoCapture:1010");
+        return false;
+    }
+    hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, m_builder);
+    if (FAILED(hr) || !m_builder) {
+        m_builder.reset();
+        qDebug("VideoCapture:1011");
+        return false;
+    }
+    hr = QueryInterface(m_graph, m_control);
+    if (FAILED(hr) || !m_control) {
+        m_control.reset();
+        qDebug("VideoCapture:1013-m_control");
+        return false;
+    }
+    m_builder->SetFiltergraph(m_graph);
+    return true;
+}
+
+HRESULT VideoCapture::countNamedDevices(int& count, bool refreshing)
+{
+    count = 0;
+    std::shared_ptr<ICreateDevEnum> devEnum;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, devEnum);
+    if (FAILED(hr) || !devEnum) {
+        qDebug(refreshing ? "VideoCapture:1016" : "VideoCapture:1014");
+        return E_FAIL;
+    }
+    std::shared_ptr<IEnumMoniker> classEnum;
+    hr = devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, classEnum, 0);
+    if (hr != S_OK || !classEnum) {
+        qDebug(refreshing ? "VideoCapture:1017" : "VideoCapture:1015");
+        return hr == S_FALSE ? S_FALSE : E_FAIL;
+    }
+    std::shared_ptr<IMoniker> moniker;
+    while (classEnum->Next(1, moniker, nullptr) == S_OK) {
+        std::wstring name;
+        if (readDeviceName(moniker, name))
+            ++count;
+    }
+    return S_OK;
+}
+
+bool VideoCapture::enumerateDevices()
+{
+    m_namedDevices = 0;
+    std::shared_ptr<ICreateDevEnum> devEnum;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, devEnum);
+    if (FAILED(hr) || !devEnum) {
+        qDebug("VideoCapture:1014");
+        return false;
+    }
+    std::shared_ptr<IEnumMoniker> classEnum;
+    hr = devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, classEnum, 0);
+    if (hr != S_OK || !classEnum) {
+        qDebug("VideoCapture:1015");
+        return false;
+    }
+    // Without a graph and builder no branch can be built.
+    if (!m_graph || !m_builder)
+        return true;
+
+    int counter = 0;
+    std::shared_ptr<IMoniker> moniker;
+    while (classEnum->Next(1, moniker, nullptr) == S_OK) {
+        std::wstring name;
+        if (!readDeviceName(moniker, name))
+            continue;
+
+        auto device = std::make_shared<VideoDevice>();
+        device->id = ++counter;
+        device->name = name;
+        device->displayName = makeDisplayName(name, device->id);
+
+        // Builds the branch; any failure drops the device (its id stays used).
+        const bool built = [&] {
+            if (FAILED(m_graph->AddSourceFilterForMoniker(moniker, nullptr, device->displayName, device->sourceFilter)) ||
+                !device->sourceFilter)
+                return false;
+            if (FAILED(CoCreateInstance(CLSID_SampleGrabber, device->grabberFilter)) || !device->grabberFilter)
+                return false;
+            if (FAILED(QueryInterface(device->grabberFilter, device->sampleGrabber)) || !device->sampleGrabber)
+                return false;
+            enumerateFormats(device.get());
+            m_graph->AddFilter(device->grabberFilter, L"SG" + device->displayName);
+            AM_MEDIA_TYPE type;
+            type.majortype = MEDIATYPE_Video;
+            type.subtype = device->currentFormat.subtype;
+            if (FAILED(device->sampleGrabber->SetMediaType(type)))
+                return false;
+            if (FAILED(device->sampleGrabber->SetCallback(device->handler.get(), 1)))
+                return false;
+            if (FAILED(CoCreateInstance(CLSID_NullRenderer, device->nullRenderer)) || !device->nullRenderer)
+                return false;
+            m_graph->AddFilter(device->nullRenderer, L"NR" + device->displayName);
+            return SUCCEEDED(m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, device->sourceFilter,
+                                                     device->grabberFilter, device->nullRenderer));
+        }();
+
+        if (built) {
+            device->graph = m_graph.get();
+            m_devices.push_back(device);
+        } else {
+            // Filters that already joined the graph must not stay behind with a callback into
+            // the handler of a device that is about to be destroyed.
+            removeDeviceFilters(device.get());
+        }
+    }
+    m_namedDevices = counter;
+    return true;
+}
+
+std::wstring VideoCapture::makeDisplayName(const std::wstring& name, int id)
+{
+    return name + L"id" + std::to_wstring(id);
+}
+
+bool VideoCapture::isSupportedMediaType(const AM_MEDIA_TYPE& type)
+{
+    if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo)
+        return false;
+    const VIDEOINFOHEADER* info = type.videoInfo();
+    if (!info || info->biWidth <= 0 || info->biHeight <= 0)
+        return false;
+    return findCaptureFormat(type.subtype) != nullptr;
+}
+
+bool VideoCapture::enumerateFormats(VideoDevice* device)
+{
+    if (!device)
+        return false;
+    std::shared_ptr<IAMStreamConfig> config;
+    if (FAILED(FindInterface(m_builder.get(), &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, device->sourceFilter, config)) ||
+        !config) {
+        qDebug("VideoCapture:1018");
+        return false;
+    }
+    int count = 0, size = 0;
+    if (FAILED(config->GetNumberOfCapabilities(count, size))) {
+        config.reset();
+        qDebug("VideoCapture:1019");
+        return false;
+    }
+    device->streamConfig = config;
+
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE type;
+        if (FAILED(config->GetStreamCaps(i, type)) || !isSupportedMediaType(type))
+            continue;
+        std::shared_ptr<IAMVideoControl> videoControl;
+        if (FAILED(FindInterface(m_builder.get(), &PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, device->sourceFilter,
+                                 videoControl)) ||
+            !videoControl)
+            continue;
+        std::shared_ptr<IPin> pin;
+        if (FAILED(getPin(device->sourceFilter, PINDIR_OUTPUT, pin)))
+            continue;
+        long caps = 0, mode = 0;
+        if (FAILED(videoControl->GetCaps(pin, caps)) || FAILED(videoControl->GetMode(pin, mode)))
+            continue;
+        VideoFormat format;
+        format.mediaType = type;
+        format.width = type.videoInfo()->biWidth;
+        format.height = type.videoInfo()->biHeight;
+        format.subtype = type.subtype;
+        format.flipHorizontal = (mode & VideoControlFlag_FlipHorizontal) != 0;
+        format.flipVertical = (mode & VideoControlFlag_FlipVertical) != 0;
+        device->formats.push_back(format);
+    }
+    if (!device->formats.empty())
+        device->currentFormat = device->formats.front();
+    return true;
+}
+
+HRESULT VideoCapture::getPin(const std::shared_ptr<IBaseFilter>& filter, PIN_DIRECTION direction,
+                             std::shared_ptr<IPin>& pin)
+{
+    pin.reset();
+    if (!filter)
+        return E_POINTER;
+    std::vector<std::shared_ptr<IPin>> pins;
+    if (FAILED(filter->EnumPins(pins)))
+        return E_FAIL;
+    for (const auto& candidate : pins) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(candidate->QueryDirection(d)) && d == direction) {
+            pin = candidate;
+            return S_OK;
+        }
+    }
+    return E_FAIL;
+}
+
+void VideoCapture::removeDeviceFilters(VideoDevice* device)
+{
+    if (!device || !m_graph)
+        return;
+    std::shared_ptr<IPin> pin;
+    if (SUCCEEDED(getPin(device->sourceFilter, PINDIR_OUTPUT, pin)))
+        m_graph->Disconnect(pin);
+    if (SUCCEEDED(getPin(device->grabberFilter, PINDIR_INPUT, pin)))
+        m_graph->Disconnect(pin);
+    if (SUCCEEDED(getPin(device->grabberFilter, PINDIR_OUTPUT, pin)))
+        m_graph->Disconnect(pin);
+    if (SUCCEEDED(getPin(device->nullRenderer, PINDIR_INPUT, pin)))
+        m_graph->Disconnect(pin);
+    for (const auto& filter : {device->nullRenderer, device->grabberFilter, device->sourceFilter}) {
+        if (filter)
+            m_graph->RemoveFilter(filter);
+    }
+}
+
+bool VideoCapture::refreshDevices()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int count = 0;
+    const HRESULT hr = countNamedDevices(count, true);
+    if (FAILED(hr))
+        return false;
+    const bool empty = hr == S_FALSE;
+    // An empty category means every camera is gone: the list is rebuilt empty, so that a camera
+    // plugged in again later is found anew, but the poll still reports the failure.
+    if (count == m_namedDevices)
+        return !empty;
+
+    for (const auto& device : m_devices) {
+        device->stop();
+        removeDeviceFilters(device.get());
+    }
+    m_devices.clear();
+    stopControl();
+    releaseGraph();
+    // Every branch is stopped now, so no camera is open any more.
+    m_capturing = false;
+    createGraph();
+    enumerateDevices();
+    runControl();
+    installCallback();
+    return !empty;
+}
+
+std::vector<std::wstring> VideoCapture::deviceNames()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::wstring> names;
+    for (const auto& device : m_devices)
+        names.push_back(device->name);
+    return names;
+}
+
+VideoDevice* VideoCapture::current()
+{
+    return m_currentIndex < m_devices.size() ? m_devices[m_currentIndex].get() : nullptr;
+}
+
+bool VideoCapture::setCurrentDevice(unsigned index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_capturing && !stopCapture())
+        return false;
+    if (index >= m_devices.size())
+        return false;
+    m_currentIndex = index;
+    return true;
+}
+
+QList<QSize> VideoCapture::resolutions()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    QList<QSize> sizes;
+    if (VideoDevice* device = current()) {
+        for (const VideoFormat& format : device->formats) {
+            if (format.width > 320)
+                sizes.append(QSize(format.width, format.height));
+        }
+    }
+    return sizes;
+}
+
+bool VideoCapture::setResolution(int width, int height)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return changeFormat([width, height](const std::vector<VideoFormat>& formats) -> const VideoFormat* {
+        for (const VideoFormat& format : formats) {
+            if (format.width == width && format.height == height)
+                return &format;
+        }
+        return nullptr;
+    });
+}
+
+bool VideoCapture::setResolution(unsigned index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return changeFormat([index](const std::vector<VideoFormat>& formats) -> const VideoFormat* {
+        return index < formats.size() ? &formats[index] : nullptr;
+    });
+}
+
+bool VideoCapture::changeFormat(const std::function<const VideoFormat*(const std::vector<VideoFormat>&)>& pick)
+{
+    VideoDevice* device = current();
+    if (!device)
+        return false;
+    if (m_capturing)
+        stopCapture();
+    if (!stopControl())
+        return false;
+    // A refused format leaves the graph stopped until the next successful change or rebuild.
+    const VideoFormat* format = pick(device->formats);
+    if (!format || !device->setFormat(*format))
+        return false;
+    return runControl();
+}
+
+bool VideoCapture::runControl()
+{
+    if (m_control && FAILED(m_control->Run())) {
+        qDebug("VideoCapture:runControl:1005");
+        return false;
+    }
+    for (const auto& device : m_devices)
+        device->stop();
+    return true;
+}
+
+bool VideoCapture::stopControl()
+{
+    for (const auto& device : m_devices)
+        device->stop();
+    if (!m_control)
+        return true;
+    if (FAILED(m_control->Stop())) {
+        qDebug("VideoCapture:stopControl:1005");
+        return false;
+    }
+    return true;
+}
+
+bool VideoCapture::startCapture()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    VideoDevice* device = current();
+    if (!device) {
+        m_capturing = false;
+        qDebug("VideoCapture:startCapture:1001");
+        return false;
+    }
+    const bool ok = device->run();
+    if (ok)
+        m_capturing = true;
+    return ok;
+}
+
+bool VideoCapture::stopCapture()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    VideoDevice* device = current();
+    if (!device) {
+        m_capturing = false;
+        qDebug("VideoCapture:1003");
+        return false;
+    }
+    const bool ok = device->stop();
+    if (ok) {
+        m_capturing = false;
+        qv::trimWorkingSet();
+    }
+    return ok;
+}
+
+bool VideoCapture::isCapturing()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_capturing;
+}
+
+bool VideoCapture::setBrightness(int percent)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_brightness = percent;
+    VideoDevice* device = current();
+    if (!device)
+        return false;
+    std::shared_ptr<IAMVideoProcAmp> procAmp;
+    if (FAILED(QueryInterface(device->sourceFilter, procAmp)) || !procAmp)
+        return true;
+    if (percent <= 0)
+        return true;
+    long min = 0, max = 0, step = 0, defaultValue = 0, capsFlags = 0;
+    if (FAILED(procAmp->GetRange(VideoProcAmp_Brightness, min, max, step, defaultValue, capsFlags)))
+        return true;
+    long current = 0;
+    // When the current value cannot be read its flags are unknown: set the value by hand.
+    long flags = VideoProcAmp_Flags_Manual;
+    if (FAILED(procAmp->Get(VideoProcAmp_Brightness, current, flags)))
+        flags = VideoProcAmp_Flags_Manual;
+    const std::int32_t value = std::int32_t(min) + (std::int32_t(max) - std::int32_t(min)) * percent / 100;
+    procAmp->Set(VideoProcAmp_Brightness, value, flags);
+    return true;
+}
+
+unsigned VideoCapture::currentIndex()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_currentIndex;
+}
+
+int VideoCapture::resolutionIndex(int width, int height)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    VideoDevice* device = current();
+    if (!device)
+        return 0;
+    int i = 0;
+    for (const VideoFormat& format : device->formats) {
+        if (format.width == width && format.height == height)
+            return i;
+        ++i;
+    }
+    return i;
+}
+
+HRESULT VideoCapture::recordToAvi(const QString&)
+{
+    return E_NOTIMPL;
+}
+
+std::vector<VideoFormat> VideoCapture::deviceFormats(unsigned index)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return index < m_devices.size() ? m_devices[index]->formats : std::vector<VideoFormat>{};
+}
+
+std::shared_ptr<IFilterGraph2> VideoCapture::filterGraph()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_graph;
+}
+
+VideoFormat VideoCapture::currentFormat()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    VideoDevice* device = current();
+    return device ? device->currentFormat : VideoFormat{};
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "capture/VideoDevice.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The library's link to the cameras: one filter graph holding a capture branch per camera, the
+// device list kept current as cameras come and go, the choice of device and size, and running and
+// stopping the current camera. Frames reach the frame callback on the streaming thread.
+//
+// Threads: every public operation holds one lock for its whole duration, so the camera poll on the
+// GUI thread and the camera commands on the program's camera thread never overlap. The frame
+// callback runs on the streaming thread, takes no lock of this class and must not call into it:
+// stopping a branch waits for the streaming thread to leave the callback.
+class VideoCapture
+{
+public:
+    explicit VideoCapture(FrameCallback callback);
+    ~VideoCapture();
+    VideoCapture(const VideoCapture&) = delete;
+    VideoCapture& operator=(const VideoCapture&) = delete;
+
+    // Builds the graph, enumerates the cameras, runs the graph with every branch stopped and
+    // installs the frame callback into every device.
+    bool init();
+    // Counts the named cameras again and rebuilds graph and list when the count changed. False
+    // when the cameras could not be counted (an empty category counts as none and empties the list).
+    bool refreshDevices();
+    // Device names in list order.
+    std::vector<std::wstring> deviceNames();
+
+    // Device choice, sizes, run and stop.
+    bool setCurrentDevice(unsigned index);
+    QList<QSize> resolutions();
+    bool setResolution(int width, int height);
+    bool setResolution(unsigned index);
+    bool startCapture();
+    bool stopCapture();
+    bool isCapturing();
+    bool setBrightness(int percent);
+    unsigned currentIndex();
+    int resolutionIndex(int width, int height);
+    // Recording to a file is not part of this system.
+    vcap::HRESULT recordToAvi(const QString& path);
+
+    // The current device's format in use (a copy; zero when there is no device).
+    VideoFormat currentFormat();
+
+    // The formats of device `index` (empty past the end), for diagnostics.
+    std::vector<VideoFormat> deviceFormats(unsigned index);
+    // The filter graph, for diagnostics.
+    std::shared_ptr<vcap::IFilterGraph2> filterGraph();
+
+    static std::wstring makeDisplayName(const std::wstring& name, int id);
+    static bool isSupportedMediaType(const vcap::AM_MEDIA_TYPE& type);
+
+private:
+    bool createGraph();
+    bool enumerateDevices();
+    bool enumerateFormats(VideoDevice* device);
+    void removeDeviceFilters(VideoDevice* device);
+    // Stops the graph, makes the picked format of the current device current and runs the graph.
+    bool changeFormat(const std::function<const VideoFormat*(const std::vector<VideoFormat>&)>& pick);
+    bool runControl();
+    bool stopControl();
+    void releaseGraph();
+    void installCallback();
+    static vcap::HRESULT getPin(const std::shared_ptr<vcap::IBaseFilter>& filter, vcap::PIN_DIRECTION direction,
+                                std::shared_ptr<vcap::IPin>& pin);
+    // Counts the named devices of the video-input category. S_FALSE for an empty category.
+    vcap::HRESULT countNamedDevices(int& count, bool refreshing);
+    VideoDevice* current();
+
+    std::shared_ptr<vcap::IFilterGraph2> m_graph;
+    std::shared_ptr<vcap::ICaptureGraphBuilder2> m_builder;
+    std::shared_ptr<vcap::IMediaControl> m_control;
+    unsigned m_currentIndex = 0;
+    std::vector<std::shared_ptr<VideoDevice>> m_devices;
+    FrameCallback m_frameCallback;
+    bool m_capturing = false;
+    int m_brightness = 0;
+    // Named devices found by the last enumeration, including any whose branch failed: a failed
+    // branch must not make every later poll look like a change.
+    int m_namedDevices = 0;
+    std::recursive_mutex m_mutex;
+};
