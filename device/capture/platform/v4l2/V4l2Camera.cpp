@@ -67,7 +67,13 @@ HRESULT scanCaptureNodes(const std::string& devDir, std::vector<V4l2NodeInfo>& n
         const std::string path = devDir + "/" + name;
         V4l2Node node;
         v4l2_capability caps{};
-        if (node.open(path) != 0 || node.queryCap(caps) != 0)
+        const int openError = node.open(path);
+        if (openError == EBUSY) {
+            if (const auto held = V4l2Source::heldNode(path))
+                nodes.push_back(*held);
+            continue;
+        }
+        if (openError != 0 || node.queryCap(caps) != 0)
             continue;
         if (isCaptureNode(caps.capabilities, caps.device_caps))
             nodes.push_back(describeNode(path, caps));

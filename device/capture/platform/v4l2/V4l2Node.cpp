@@ -104,6 +104,23 @@ int V4l2Node::formats(std::vector<FormatSizes>& out) const
             if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE)
                 break;
         }
+        // A driver that cannot list sizes still tells the largest it takes: ask for a huge one.
+        if (format.sizes.empty()) {
+            v4l2_format tried{};
+            tried.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            tried.fmt.pix.width = 16384;
+            tried.fmt.pix.height = 16384;
+            tried.fmt.pix.pixelformat = desc.pixelformat;
+            tried.fmt.pix.field = V4L2_FIELD_ANY;
+            if (ioctl(VIDIOC_TRY_FMT, &tried) == 0 && tried.fmt.pix.pixelformat == desc.pixelformat) {
+                v4l2_frmsizeenum size{};
+                size.pixel_format = desc.pixelformat;
+                size.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+                size.discrete.width = tried.fmt.pix.width;
+                size.discrete.height = tried.fmt.pix.height;
+                format.sizes.push_back(size);
+            }
+        }
         out.push_back(std::move(format));
     }
     return 0;

@@ -48,7 +48,8 @@ public:
     int ioctl(unsigned long request, void* argument) const;
 
     int queryCap(v4l2_capability& caps) const;
-    // Every pixel format of the capture queue with its frame-size entries, in the driver's order.
+    // Every pixel format of the capture queue with its frame-size entries, in the driver's order. A
+    // driver that cannot list sizes gives the size VIDIOC_TRY_FMT grants for a huge request.
     int formats(std::vector<FormatSizes>& out) const;
     // The shortest frame interval of a format and size (100 ns units), 0 when the driver gives none.
     std::int64_t shortestInterval(std::uint32_t fourcc, int width, int height) const;

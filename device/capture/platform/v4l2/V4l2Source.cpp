@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <map>
 #include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -62,6 +63,33 @@ v4l2_format formatOf(const V4l2Capability& cap)
     format.fmt.pix.field = V4L2_FIELD_ANY;
     return format;
 }
+
+// Nodes held open by live source filters, by path, with the number of holders.
+struct HeldNodes
+{
+    std::mutex mutex;
+    std::map<std::string, std::pair<int, V4l2NodeInfo>> nodes;
+
+    static HeldNodes& instance()
+    {
+        static HeldNodes held;
+        return held;
+    }
+    void add(const V4l2NodeInfo& info)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto& entry = nodes[info.path];
+        ++entry.first;
+        entry.second = info;
+    }
+    void remove(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = nodes.find(path);
+        if (it != nodes.end() && --it->second.first <= 0)
+            nodes.erase(it);
+    }
+};
 
 bool controlExists(const V4l2Node& node, std::uint32_t id)
 {
@@ -126,13 +154,24 @@ HRESULT V4l2Source::create(const V4l2NodeInfo& info, std::shared_ptr<IBaseFilter
     const int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd < 0)
         return hresultFromErrno(errno);
-    std::shared_ptr<V4l2Source> source(new V4l2Source(std::move(node), wakeFd, std::move(capabilities)));
+    std::shared_ptr<V4l2Source> source(new V4l2Source(now, std::move(node), wakeFd, std::move(capabilities)));
     out = source;
     return S_OK;
 }
 
-V4l2Source::V4l2Source(V4l2Node node, int wakeFd, std::vector<V4l2Capability> caps)
-    : m_node(std::move(node))
+std::optional<V4l2NodeInfo> V4l2Source::heldNode(const std::string& path)
+{
+    HeldNodes& held = HeldNodes::instance();
+    std::lock_guard<std::mutex> lock(held.mutex);
+    const auto it = held.nodes.find(path);
+    if (it == held.nodes.end())
+        return std::nullopt;
+    return it->second.second;
+}
+
+V4l2Source::V4l2Source(V4l2NodeInfo info, V4l2Node node, int wakeFd, std::vector<V4l2Capability> caps)
+    : m_info(std::move(info))
+    , m_node(std::move(node))
     , m_wakeFd(wakeFd)
     , m_caps(std::move(caps))
 {
@@ -142,6 +181,7 @@ V4l2Source::V4l2Source(V4l2Node node, int wakeFd, std::vector<V4l2Capability> ca
         m_flipCaps |= VideoControlFlag_FlipHorizontal;
     if (controlExists(m_node, V4L2_CID_VFLIP))
         m_flipCaps |= VideoControlFlag_FlipVertical;
+    HeldNodes::instance().add(m_info);
 }
 
 V4l2Source::~V4l2Source()
@@ -159,6 +199,7 @@ V4l2Source::~V4l2Source()
     }
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
+    HeldNodes::instance().remove(m_info.path);
 }
 
 bool V4l2Source::offersInterface(const IID& iid) const
@@ -487,6 +528,8 @@ void V4l2Source::stream()
 {
     const auto start = Clock::now();
     bool streaming = false;
+    // A camera that keeps failing is reported once per run of failures, not at every retry.
+    bool failureReported = false;
     auto stopHere = [&] {
         if (streaming)
             stopStreaming();
@@ -525,7 +568,9 @@ void V4l2Source::stream()
                     m_gone = true;
                 }
                 markIdle();
-                qDebug() << "V4l2Source: cannot start the stream:" << strerror(error);
+                if (!failureReported)
+                    qDebug() << "V4l2Source: cannot start the stream:" << strerror(error);
+                failureReported = true;
                 if (!unplugged)
                     waitForWake(kRetryMs);
                 continue;
@@ -547,12 +592,15 @@ void V4l2Source::stream()
             [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof(count));
         }
         if (ready == 0) {
-            qDebug() << "V4l2Source: no frame for" << kFrameTimeoutMs << "ms, restarting the stream";
+            if (!failureReported)
+                qDebug() << "V4l2Source: no frame for" << kFrameTimeoutMs << "ms, restarting the stream";
+            failureReported = true;
             stopHere();
             continue;
         }
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
             const double sampleTime = std::chrono::duration<double>(Clock::now() - start).count();
+            failureReported = false;
             if (!deliverNext(sampleTime, fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))) {
                 stopHere();
                 if (!gone())

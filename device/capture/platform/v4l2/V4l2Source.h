@@ -31,6 +31,11 @@ public:
     static HRESULT create(const V4l2NodeInfo& node, std::shared_ptr<IBaseFilter>& out);
     ~V4l2Source() override;
 
+    // The node at `path` when a live source filter holds it open: a driver that allows one open
+    // at a time refuses enumeration's own open then, and the camera must not drop out of the list
+    // because this program uses it. Any thread.
+    static std::optional<V4l2NodeInfo> heldNode(const std::string& path);
+
     bool offersInterface(const IID& iid) const override;
     GUID currentSubtype() const override;
     bool selectSubtype(const GUID& subtype) override;
@@ -58,7 +63,7 @@ protected:
     void onStop() override;
 
 private:
-    V4l2Source(V4l2Node node, int wakeFd, std::vector<V4l2Capability> caps);
+    V4l2Source(V4l2NodeInfo info, V4l2Node node, int wakeFd, std::vector<V4l2Capability> caps);
 
     struct MappedBuffer
     {
@@ -80,6 +85,7 @@ private:
     // Whether an ioctl error means the device was unplugged.
     bool deviceGoneAfter(int error) const;
 
+    const V4l2NodeInfo m_info;
     V4l2Node m_node;
     int m_wakeFd = -1;
     const std::vector<V4l2Capability> m_caps;
