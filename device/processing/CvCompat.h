@@ -1,0 +1,41 @@
+#pragma once
+
+// OpenCV 4 calls made to answer as OpenCV 2.4 did, which is what Parts 1.110 to 1.113 assume.
+// Every page detection, border mask and code search goes through these, so the conventions are
+// kept in one place. Plain functions; safe on any thread.
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace qv::proc {
+
+// OpenCV 4.5+ reports minimum-area rectangles with angles in (0, 90]; 2.4 reported [-90, 0).
+// Converts a 4.x rectangle to the 2.4 form: 90 becomes -90 with the sides kept; an angle in
+// [0, 90) has its sides exchanged and 90 subtracted. An angle already in [-90, 0) is kept.
+// Degrees; positive angles turn clockwise on screen (y axis down).
+cv::RotatedRect toLegacyRect(const cv::RotatedRect& rect);
+
+// Minimum-area rectangle of the points in the 2.4 convention. No points give the all-zero
+// rectangle (OpenCV 4 throws there).
+cv::RotatedRect minAreaRectLegacy(const std::vector<cv::Point>& points);
+
+// Contour search as 2.4 ran it: the outermost 1-pixel frame of `binary` is set to 0 first (2.4
+// did so itself; 4.x would trace regions touching the border). `binary` is an 8-bit 1-channel
+// image and is changed by that; 4.x leaves the rest of it as it was. Every boundary point is
+// kept (no approximation). `mode` is cv::RETR_EXTERNAL, cv::RETR_TREE, ...
+void findContoursLegacy(cv::Mat& binary, std::vector<std::vector<cv::Point>>& contours, int mode);
+
+// The 2.4 quadrangle sub-pixel extraction (cvGetQuadrangleSubPix) of a source of the same depth:
+// dst(x, y) = src(m0 x' + m1 y' + m2, m3 x' + m4 y' + m5) with x' = x - (width - 1) / 2 and
+// y' = y - (height - 1) / 2, bilinear, positions outside the source repeat its nearest edge.
+// `m` holds the six entries as 32-bit floats, as the old CvMat did. Bit-identical to the old call.
+cv::Mat quadrangleSubPix(const cv::Mat& src, const float m[6], cv::Size dstSize);
+
+// Same sampling as quadrangleSubPix() on a canvas that is zero everywhere except for `src`, which
+// sits with its top-left corner at `offset` inside a canvas wide enough that no sample reaches
+// the canvas's own edge. The canvas is never built: outside `src` the samples read 0.
+cv::Mat quadrangleSubPixOnBlackCanvas(const cv::Mat& src, cv::Point offset, const float m[6],
+                                      cv::Size dstSize);
+
+} // namespace qv::proc

@@ -1,0 +1,105 @@
+#pragma once
+
+// The capture worker of Part 1.110. One object lives for the whole process, created and owned
+// by the preview widget VideoLabelView on the GUI thread.
+//
+// Threads: the setters and start() are called on the GUI thread, only while no job runs
+// (isRunning() false); a request made then is refused by the caller. Each start runs one job on
+// the worker's own thread (run()), which copies the settings and takes the frame when it starts,
+// so a later setter never changes a running job. signal_scanner_result is emitted on the
+// object's own (GUI) thread once the job's thread has finished, so a handler of the result finds
+// the worker idle and can start the next job at once.
+//
+// Ownership: setMat() shares the frame's pixels (no copy); the caller hands over a frame nobody
+// else reads, and the job changes it in place and drops it at its end.
+
+#include "processing/HandlerImage.h"
+#include "processing/ScanJob.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <opencv2/core.hpp>
+
+class ScanOperation : public QThread
+{
+    Q_OBJECT
+public:
+    explicit ScanOperation(QObject* parent = nullptr);
+    ~ScanOperation() override; // waits for a running job
+
+    void setFolder(const QString& folder);
+    void setCommand(const QString& command);
+    void setFormatType(int formatType);
+    void setCutType(int cutType);
+    void setRotateAngle(int rotateAngle);
+    void setDelBlackEdge(int delBlackEdge);
+    void setDelBgColor(int delBgColor);
+    void setColorType(int colorType);
+    void setDpi(int dpi);
+    void setDelNoise(int delNoise);
+    void setDelFilter2d(int delFilter2d);
+    void setAutoCutRect(const cv::RotatedRect& rect);
+    void setCutRect(const cv::Rect& rect);
+    void setMat(const cv::Mat& mat);
+
+    // Page rectangle found by the last automatic-cut job (or set by setAutoCutRect).
+    cv::RotatedRect autoCutRect() const;
+
+    // The processing steps of Parts 1.110, 1.111 and 1.113, for the worker and its callers.
+    static cv::RotatedRect detectDocument(cv::Mat image);
+    static void deleteBackgroundColor(cv::Mat& image);
+    static void deleteBlackEdge(cv::Mat& image);
+    static cv::Mat buildBorderMask(const cv::Mat& image);
+    static void gammaCorrect(const cv::Mat& src, cv::Mat& dst, float gamma);
+    static cv::Mat rotateImage(const cv::Mat& image, int degrees);
+    static bool writeJpegDpi(const QString& path, int dpi);
+    static bool findBarcode(cv::Mat frame, QString& text);
+    static bool findQrcode(cv::Mat frame, QString& text);
+    static bool decodeBarcode(const unsigned char* pixels, int width, int height, QString& text);
+    static bool decodeQrcode(const unsigned char* pixels, int width, int height, QString& text);
+
+signals:
+    // Save jobs: (command, full path of the file written, true), or (command, "", false) when
+    // the file was not written. Code searches: ("barcode" or "qrcode", decoded text or "",
+    // whether a code was decoded). An empty command sends nothing.
+    void signal_scanner_result(QString action, QString path, bool qrBool);
+
+protected:
+    void run() override;
+
+private:
+    struct PendingResult
+    {
+        quint64 job = 0;
+        qv::proc::ScanResult result;
+    };
+
+    void deliverFinishedResults();
+
+    // Settings in the Part's order; guarded by m_settingsMutex, which setters and the job's copy
+    // hold only briefly.
+    QString m_folder;
+    QString m_command;
+    int m_formatType = 0;
+    int m_cutType = 0;
+    int m_rotateAngle = 0;
+    int m_delBlackEdge = 0;
+    int m_delBgColor = 0;
+    int m_colorType = 0;
+    int m_dpi = 0;
+    int m_delNoise = 0;
+    int m_delFilter2d = 0;
+    cv::RotatedRect m_autoCutRect;
+    cv::Rect m_cutRect;
+    cv::Mat m_mat;
+    QMutex m_mutex; // held by run() for the whole job
+    HandlerImage m_handlerImage; // not used by the worker
+
+    mutable QMutex m_settingsMutex;
+    quint64 m_jobsStarted = 0;     // worker thread, under m_settingsMutex
+    quint64 m_jobsDelivered = 0;   // GUI thread only
+    QList<PendingResult> m_results; // under m_settingsMutex
+};
