@@ -1,6 +1,6 @@
 #pragma once
 
-// The numbered rules of the capture worker (Part 1.110) and of the code search (Part 1.113):
+// The numbered rules of the capture worker and of the code search:
 // file formats, file names, the JFIF density bytes, the deskew angle, the manual crop, the PDF
 // size limit, the code-straightening angle and the enlargement size. Plain functions with no
 // state; the worker calls them and tests check them with tables.
@@ -47,7 +47,7 @@ bool needsDensityPatch(const QString& extension, int dpi);
 // reading and writing or is not a JFIF file (nothing is changed then).
 bool patchJfifDensity(const QString& path, int dpi);
 
-// Deskew of an automatic cut (Part 1.110, step 7b): patch size = the page rectangle's sides
+// Deskew of an automatic cut: patch size = the page rectangle's sides
 // rounded half to even; angle = the rectangle's angle (2.4 convention). When |angle| >= 30 the
 // angle becomes angle + 90 (double sum kept as float) and the sides are exchanged. Degrees,
 // positive turns the picture counter-clockwise on screen.
@@ -58,7 +58,7 @@ struct DeskewPlan
 };
 DeskewPlan deskewPlan(const cv::RotatedRect& page);
 
-// Manual crop (Part 1.110, step 8b): the manual rectangle's part inside an image of `imageSize`
+// Manual crop: the manual rectangle's part inside an image of `imageSize`
 // when the rectangle's area is at least 100 and that part's area is above 100, else the whole
 // image.
 cv::Rect manualCropRect(const cv::Rect& manual, cv::Size imageSize);
@@ -67,12 +67,12 @@ cv::Rect manualCropRect(const cv::Rect& manual, cv::Size imageSize);
 // whatever its aspect ratio; otherwise the crop's own size.
 cv::Size pdfCropSize(cv::Size crop);
 
-// Straightening angle of the code search (Part 1.113, step 4) for the first shape's angle `a`
+// Straightening angle of the code search for the first shape's angle `a`
 // (2.4 convention): kept when 0 < |a| <= 45; 90 - |a| when 45 < |a| < 90; an upright shape
 // (|a| = 90) needs no turn and gives 0; anything else is kept.
 float codeStraighteningAngle(float a);
 
-// Enlargement of the code search (Part 1.113, step 6): a warped image with fewer than 600
+// Enlargement of the code search: a warped image with fewer than 600
 // columns or rows grows by s = max(600f / columns, 600f / rows) to trunc(columns s) x
 // trunc(rows s), multiplied in float. 599 x 800 gives 600 x 801; 600 x 600 stays.
 cv::Size codeEnlargedSize(cv::Size size);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The image steps of one capture job (Part 1.110): the quarter-turn rotation, the deskew of an
+// The image steps of one capture job: the quarter-turn rotation, the deskew of an
 // automatic cut, noise removal, colour output and the file write. Plain functions over 8-bit
 // cv::Mat (3 channels stored blue, green, red); safe on any thread.
 
@@ -14,7 +14,7 @@
 
 namespace qv::proc {
 
-// General rotation by `degrees` into a new image (Part 1.110, rotateImage): the output has
+// General rotation by `degrees` into a new image (rotateImage): the output has
 // trunc(H|sin| + W|cos|) columns and trunc(W|sin| + H|cos|) rows and is sampled bilinearly, as
 // the old quadrangle sub-pixel call did, from a black square canvas of side
 // trunc(sqrt(W^2 + H^2) + 10) with the input near its centre. 90 turns a quarter turn clockwise,

@@ -1,6 +1,6 @@
 #pragma once
 
-// Barcode and QR reading of Part 1.113: large rectangular shapes are found in the frame, the
+// Barcode and QR reading: large rectangular shapes are found in the frame, the
 // frame is straightened by the first shape's angle and enlarged when small, and upright grey
 // crops of the large shapes are handed to zbar at three scales until one decodes. Plain
 // functions; each call makes and releases its own zbar objects, so calls may run at once.

@@ -1,6 +1,6 @@
 #pragma once
 
-// OpenCV 4 calls made to answer as OpenCV 2.4 did, which is what Parts 1.110 to 1.113 assume.
+// OpenCV 4 calls made to answer as OpenCV 2.4 did, which is what the page processing and code search assume.
 // Every page detection, border mask and code search goes through these, so the conventions are
 // kept in one place. Plain functions; safe on any thread.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Image helpers of Part 1.112, shared by the exported class, the preview widget and the capture
+// Image helpers, shared by the exported class, the preview widget and the capture
 // worker: conversions between QImage / QPixmap and OpenCV matrices (and the old IplImage
 // headers), quarter turns, the page rectangle of a frame and two rectangle tests.
 //
@@ -48,10 +48,10 @@ public:
     cv::Mat rotateCounterClockwise(cv::Mat src) const; // transpose, mirror top-bottom
     cv::Mat transposeFlip(cv::Mat src) const;          // same turn as rotateCounterClockwise
 
-    // The page rectangle of a BGR frame: the page detection of Part 1.111 (all zero: no page).
+    // The page rectangle of a BGR frame: the page detection (all zero: no page).
     cv::RotatedRect largestContourRect(const cv::Mat& frame) const;
 
-    // Overlap of a and b by the Part's centre-distance test, or (0, 0, 0, 0) when they do not
+    // Overlap of a and b by a centre-distance test, or (0, 0, 0, 0) when they do not
     // overlap (touching rectangles do not).
     cv::Rect intersectRects(const cv::Rect& a, const cv::Rect& b) const;
 

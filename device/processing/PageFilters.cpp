@@ -25,7 +25,7 @@ constexpr float kGamma = 0.4f;
 constexpr int kContourAreaLimit = 30000;
 constexpr int kRunLength = 3;
 
-// The four edge scans of the border mask (Part 1.111, step 6) on one line of pixels. `at(i)`
+// The four edge scans of the border mask on one line of pixels. `at(i)`
 // reads the i-th pixel in scan order, `position(i)` is its position on the line. Answers the
 // position of the run's first pixel, or -1 when the line holds no run.
 template <class At, class Position>

@@ -1,6 +1,6 @@
 #pragma once
 
-// Page detection and the two cleanup filters of Part 1.111 (background-colour removal and
+// Page detection and the two cleanup filters (background-colour removal and
 // black-edge removal), with the border mask and gamma correction they share. Plain functions
 // over 8-bit cv::Mat; colour images are 3 channels stored blue, green, red. They keep no state
 // and may run on any thread at the same time on different images.
@@ -9,7 +9,7 @@
 
 namespace qv::proc {
 
-// Grey conversion of the Parts: OpenCV's RGB-to-grey applied to the stored BGR order, so
+// Grey conversion of the page processing: OpenCV's RGB-to-grey applied to the stored BGR order, so
 // grey = 0.299 blue + 0.587 green + 0.114 red (red and blue weights exchanged on purpose).
 cv::Mat greyOfStoredOrder(const cv::Mat& colour);
 
@@ -19,7 +19,7 @@ cv::Mat greyOfStoredOrder(const cv::Mat& colour);
 // (all zero) is returned.
 cv::RotatedRect detectDocument(const cv::Mat& frame);
 
-// Gamma table of Part 1.111: T[i] = (i / 255 as float)^gamma * 255, rounded half to even,
+// Gamma table: T[i] = (i / 255 as float)^gamma * 255, rounded half to even,
 // clamped to 0..255.
 cv::Mat gammaTable(float gamma);
 
@@ -29,7 +29,7 @@ void gammaCorrect(const cv::Mat& src, cv::Mat& dst, float gamma);
 
 // Region outside the page of a colour image: a new 1-channel mask, 255 from each edge up to and
 // including the first three consecutive pixels of a drawn contour line, and over every row and
-// column without such a run (Part 1.111, border mask). `drewContour`, when given, tells whether
+// column without such a run (border mask). `drewContour`, when given, tells whether
 // any contour exceeded the 30000-pixel area limit; when none did, the mask is all 255.
 // A non-3-channel or empty image gives an empty mask and false.
 cv::Mat buildBorderMask(const cv::Mat& image, bool* drewContour = nullptr);
@@ -42,11 +42,11 @@ cv::Mat borderLines(const cv::Mat& image, bool* drew);
 cv::Mat borderMaskFromLines(const cv::Mat& lines);
 
 // Paints the border mask of `image` white in `image`. When no contour exceeds the area limit
-// the image is left unchanged (Part 1.111 would paint it all white). Images that are not 8-bit
+// the image is left unchanged (painting the mask would turn it all white). Images that are not 8-bit
 // 3-channel are left unchanged.
 void deleteBlackEdge(cv::Mat& image);
 
-// Background-colour removal of Part 1.111, in place: light near-grey paper becomes white, dark
+// Background-colour removal, in place: light near-grey paper becomes white, dark
 // near-grey writing keeps its captured value, coloured marks take the sharpened colour (red
 // pushed further to red), and the border mask becomes white. When no contour exceeds the area
 // limit the border mask is not applied (as for deleteBlackEdge). Empty or non-3-channel images

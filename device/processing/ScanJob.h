@@ -1,6 +1,6 @@
 #pragma once
 
-// One job of the capture worker (Part 1.110), without the thread: the settings a job reads, what
+// One job of the capture worker, without the thread: the settings a job reads, what
 // it answers, and the job itself as a plain function. ScanOperation runs it on its own thread;
 // tests call it directly.
 
@@ -11,7 +11,7 @@
 
 namespace qv::proc {
 
-// A job's settings, copied by the worker when the job starts. Codes as in Part 1.101.
+// A job's settings, copied by the worker when the job starts. Option codes as the device class passes them.
 struct ScanSettings
 {
     QString folder;          // output folder, ends with "/", taken verbatim

@@ -1,6 +1,6 @@
 #pragma once
 
-// The capture worker of Part 1.110. One object lives for the whole process, created and owned
+// The capture worker. One object lives for the whole process, created and owned
 // by the preview widget VideoLabelView on the GUI thread.
 //
 // Threads: the setters and start() are called on the GUI thread, only while no job runs
@@ -48,7 +48,7 @@ public:
     // Page rectangle found by the last automatic-cut job (or set by setAutoCutRect).
     cv::RotatedRect autoCutRect() const;
 
-    // The processing steps of Parts 1.110, 1.111 and 1.113, for the worker and its callers.
+    // The processing steps of the worker and the code search, for the worker and its callers.
     static cv::RotatedRect detectDocument(cv::Mat image);
     static void deleteBackgroundColor(cv::Mat& image);
     static void deleteBlackEdge(cv::Mat& image);
@@ -79,7 +79,7 @@ private:
 
     void deliverFinishedResults();
 
-    // Settings in the Part's order; guarded by m_settingsMutex, which setters and the job's copy
+    // Settings; guarded by m_settingsMutex, which setters and the job's copy
     // hold only briefly.
     QString m_folder;
     QString m_command;

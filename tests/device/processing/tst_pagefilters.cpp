@@ -14,7 +14,7 @@ class TestPageFilters : public QObject
 {
     Q_OBJECT
 private slots:
-    // OpenCV 4.6 reports (0, 90]; the Parts expect 2.4's [-90, 0).
+    // OpenCV 4.6 reports (0, 90]; the page processing expects 2.4's [-90, 0).
     void legacyAngle_data()
     {
         QTest::addColumn<float>("angle");
@@ -266,14 +266,14 @@ private slots:
 
     void deleteBlackEdgeWithoutLargeContourChangesNothing()
     {
-        // A page of 150 x 150 (22500 pixels) stays under the 30000 limit: Part 1.111 would
+        // A page of 150 x 150 (22500 pixels) stays under the 30000 limit: painting the mask would
         // whiten the whole capture; the image is left as it is.
         cv::Mat frame = fixtures::onDesk(fixtures::page(cv::Size(150, 150)), cv::Size(640, 480), 0);
         const cv::Mat before = frame.clone();
         bool drew = true;
         const cv::Mat mask = buildBorderMask(frame, &drew);
         QVERIFY(!drew);
-        QCOMPARE(cv::countNonZero(mask), int(mask.total())); // the Part's mask: everything
+        QCOMPARE(cv::countNonZero(mask), int(mask.total())); // the bare mask: everything
         deleteBlackEdge(frame);
         QCOMPARE(cv::norm(frame, before, cv::NORM_INF), 0.0);
     }
@@ -354,7 +354,7 @@ private slots:
 
     void deleteBackgroundColorWithoutLargeContour()
     {
-        // No contour above the limit: the Part's mask would cover everything and whiten the
+        // No contour above the limit: the bare mask would cover everything and whiten the
         // page's dark marker too; without the mask the marker keeps its value.
         cv::Mat frame = fixtures::onDesk(fixtures::page(cv::Size(150, 150)), cv::Size(640, 480), 0);
         const cv::Point marker(245 + 9 + 12, 165 + 9 + 12);

@@ -748,7 +748,7 @@ private slots:
 
     void greyscaleFrameFailsCleanly()
     {
-        // Grayscale8 frames are not converted (Part 1.112): the worker gets an empty matrix and
+        // Grayscale8 frames are not converted: the worker gets an empty matrix and
         // answers with a failure.
         QImage grey(64, 48, QImage::Format_Grayscale8);
         grey.fill(128);
