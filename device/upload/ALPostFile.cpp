@@ -10,10 +10,27 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <atomic>
+
+namespace {
+std::atomic<int> g_live{0};
+}
+
 ALPostFile::ALPostFile()
     : m_manager(new QNetworkAccessManager(this))
 {
+    ++g_live;
     connect(m_manager, SIGNAL(finished(QNetworkReply*)), this, SLOT(replyFinished(QNetworkReply*)));
+}
+
+ALPostFile::~ALPostFile()
+{
+    --g_live;
+}
+
+int ALPostFile::liveCount()
+{
+    return g_live;
 }
 
 void ALPostFile::setServerAddr(QString addr)

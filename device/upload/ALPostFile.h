@@ -17,6 +17,10 @@ class ALPostFile : public QObject
     Q_OBJECT
 public:
     ALPostFile();
+    ~ALPostFile() override;
+
+    // Upload objects alive now; lets the owner's tests see that each one is released.
+    static int liveCount();
 
     Q_INVOKABLE void setServerAddr(QString addr);
     // Stores the path and sends the file at once; call after setServerAddr.

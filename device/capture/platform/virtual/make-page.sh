@@ -37,10 +37,13 @@ for line in "${text[@]}"; do
   y=$((y + 52))
 done
 args+=( -fill '#B03030' -draw 'rectangle 60,700 940,706' )
+# Each code sits in a white box with a dark frame, so that it stands out as a shape of its own.
+args+=( -fill white -stroke '#202020' -strokewidth 6 -draw 'rectangle 50,750 410,1110'
+        -draw 'rectangle 520,780 930,1080' -stroke none )
 
 convert "${args[@]}" \
   "$tmp/qr.png" -geometry +60+760 -composite \
-  "$tmp/ean.png" -geometry +540+800 -composite \
+  "$tmp/ean.png" -geometry +562+842 -composite \
   -font "$font" -pointsize 22 -fill '#404040' -annotate +60+1360 'Page 1 of 1' \
   -type TrueColor -strip "PNG24:$here/page.png"
 echo "wrote $here/page.png"

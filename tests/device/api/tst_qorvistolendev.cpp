@@ -1,0 +1,402 @@
+#include "QorVistolenDev.h"
+
+#include "capture/platform/Backend.h"
+#include "capture/platform/virtual/VirtualCamera.h"
+#include "preview/VideoLabelView.h"
+#include "upload/ALPostFile.h"
+
+#include "LoopbackHttpServer.h"
+#include "QvTest.h"
+
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTextCodec>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace vcap;
+
+namespace {
+
+struct Record
+{
+    QString type;
+    int code = 0;
+    QString result;
+    QString command;
+    QString message;
+};
+
+QList<Record> g_records;
+std::function<void(const Record&)> g_onRecord;
+
+void collect(ScannerCb* cb)
+{
+    Record r;
+    r.type = QString::fromStdString(cb->type);
+    r.code = cb->code;
+    r.result = QString::fromUtf8(cb->result.c_str());
+    r.command = QString::fromStdString(cb->command);
+    r.message = QString::fromUtf8(cb->message.c_str());
+    g_records.append(r);
+    if (g_onRecord)
+        g_onRecord(r);
+}
+
+// Runs the event loop until a record of `type` arrives; returns it (type empty on time-out).
+Record waitForRecord(const QString& type, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        for (int i = 0; i < g_records.size(); ++i) {
+            if (g_records.at(i).type == type)
+                return g_records.takeAt(i);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return Record{};
+}
+
+// Runs a camera command on another thread, as the program's camera thread does, while the GUI
+// thread keeps its event loop going. A command that does not finish in time fails the test run.
+template <class F>
+auto onCameraThread(F command)
+{
+    auto future = std::async(std::launch::async, command);
+    QElapsedTimer timer;
+    timer.start();
+    while (future.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (timer.elapsed() > 30000) {
+            qCritical("a camera command did not finish: deadlock");
+            std::_Exit(1);
+        }
+    }
+    return future.get();
+}
+
+void waitFrames(int handle, int more)
+{
+    const int target = VirtualCameraHub::instance().delivered(handle) + more;
+    QElapsedTimer timer;
+    timer.start();
+    while (VirtualCameraHub::instance().delivered(handle) < target && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+}
+
+VirtualCameraSpec smallCamera(const QString& name, const std::vector<VirtualCapability>& caps)
+{
+    VirtualCameraSpec spec;
+    spec.description = name.toStdWString();
+    spec.capabilities = caps;
+    spec.framesPerSecond = 30;
+    return spec;
+}
+
+} // namespace
+
+class TestQorVistolenDev : public QObject
+{
+    Q_OBJECT
+
+    QorVistolenDev* dev = nullptr;
+    QWidget window;
+    QVBoxLayout* layout = nullptr;
+    VideoLabelView* preview = nullptr;
+    VirtualCameraHub& hub = VirtualCameraHub::instance();
+    int camera = 0;
+    QString folder;
+
+    bool openAt(int index, int width, int height)
+    {
+        return onCameraThread([=] { return dev->openCamera(index, width, height); });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        setEnabledBackends(BackendVirtual);
+        hub.unplugAll();
+        camera = hub.plug(VirtualCameraSpec::documentCamera());
+        dev = new QorVistolenDev;
+        dev->setResultCallBack(&collect);
+        layout = new QVBoxLayout(&window);
+        dev->setVideoView(layout);
+        preview = qobject_cast<VideoLabelView*>(layout->itemAt(0)->widget());
+        QVERIFY(preview);
+        window.resize(640, 480);
+        window.show();
+        dev->setVisible(true);
+        folder = QDir::current().absoluteFilePath("out") + "/";
+        QVERIFY(QDir().mkpath(folder));
+        dev->setPicPath(folder.toStdString());
+    }
+
+    // Runs first: no frame has arrived in this process yet.
+    void requestsBeforeTheFirstFrameWait()
+    {
+        dev->SetBarcode();
+        QCoreApplication::processEvents();
+        QVERIFY(g_records.isEmpty());
+
+        const QStringList cameras = dev->getCameraList();
+        QCOMPARE(cameras, QStringList{"Virtual Document Camera"});
+        QCOMPARE(dev->getCameraIndex("Virtual Document Camera"), 0);
+        QCOMPARE(dev->getCameraIndex("No Such Camera"), 0);
+
+        dev->setCamera("Virtual Document Camera", 0);
+        // Sent before setCamera returned.
+        QCOMPARE(g_records.size(), 1);
+        const Record list = g_records.takeFirst();
+        QCOMPARE(list.type, QStringLiteral("operate"));
+        QCOMPARE(list.command, QStringLiteral("setresolutions"));
+        QCOMPARE(list.message, QStringLiteral("3672x2856,3264x2448,2592x1944,1920x1080,1280x720,640x480"));
+
+        QVERIFY(openAt(0, 1280, 720));
+        QVERIFY(dev->isCameraOpen());
+        waitFrames(camera, 3);
+        QVERIFY(!preview->shownPixmap().isNull());
+
+        // The capture comes first; the barcode request still waits ...
+        dev->SetCapture();
+        Record capture = waitForRecord("takecapture");
+        QCOMPARE(capture.command, QStringLiteral("capture"));
+        QCOMPARE(capture.code, 0);
+        QCOMPARE(QImage(capture.result).size(), QSize(1280, 720));
+        QVERIFY(capture.result.startsWith(folder));
+        // ... and the next request serves it before its own.
+        dev->SetQrcode();
+        Record code = waitForRecord("barorqrcode");
+        QCOMPARE(code.command, QStringLiteral("barcode"));
+        QVERIFY(g_records.isEmpty());
+        // The QR request is served by the next one.
+        dev->SetQrcode();
+        code = waitForRecord("barorqrcode");
+        QCOMPARE(code.command, QStringLiteral("qrcode"));
+    }
+
+    void codesOnTheVirtualPage()
+    {
+        QVERIFY(openAt(0, 3264, 2448));
+        waitFrames(camera, 2);
+        dev->SetBarcode();
+        Record bar = waitForRecord("barorqrcode");
+        QCOMPARE(bar.command, QStringLiteral("barcode"));
+        QCOMPARE(bar.code, 0);
+        QCOMPARE(bar.result, QStringLiteral("5901234123457"));
+        dev->SetQrcode();
+        Record qr = waitForRecord("barorqrcode");
+        QCOMPARE(qr.command, QStringLiteral("qrcode"));
+        QCOMPARE(qr.code, 0);
+        QCOMPARE(qr.result, QStringLiteral("QorVistolen virtual document camera"));
+    }
+
+    void automaticCutGivesThePage()
+    {
+        QVERIFY(openAt(0, 3264, 2448));
+        waitFrames(camera, 2);
+        dev->SetCutType(1);
+        dev->SetCapture();
+        Record capture = waitForRecord("takecapture");
+        dev->SetCutType(0);
+        QCOMPARE(capture.code, 0);
+        const QImage page(capture.result);
+        // The page fills 82 % of the height (2007 pixels) at the A4 ratio (1419 wide).
+        QVERIFY2(qAbs(page.height() - 2007) < 80 && qAbs(page.width() - 1419) < 80,
+                 qPrintable(QString("%1x%2").arg(page.width()).arg(page.height())));
+        // Upright: the blue heading is at the top.
+        const QColor top = page.pixelColor(page.width() / 2, page.height() / 30);
+        QVERIFY2(top.blue() > top.red() + 40, qPrintable(top.name()));
+    }
+
+    void sizeAboveTheNativeMaximumIsScaled()
+    {
+        dev->setCamera("Virtual Document Camera", 0);
+        g_records.clear();
+        QVERIFY(openAt(0, 4000, 3000));
+        QCOMPARE(hub.currentSize(camera), QSize(3264, 2448));
+        waitFrames(camera, 2);
+        dev->SetCapture();
+        Record capture = waitForRecord("takecapture");
+        QCOMPARE(QImageReader(capture.result).size(), QSize(4000, 3000));
+    }
+
+    // A narrower but taller later size must not win: the camera opens at the size asked for.
+    void listedSizeOpensAsItIs()
+    {
+        const int other = hub.plug(smallCamera("Square Camera", {{MEDIASUBTYPE_MJPG, 1920, 1080},
+                                                                 {MEDIASUBTYPE_MJPG, 1440, 1440}}));
+        QCOMPARE(dev->getCameraList().size(), 2);
+        dev->setCamera("Square Camera", 0);
+        QCOMPARE(g_records.takeLast().message, QStringLiteral("1920x1080,1440x1440"));
+        QVERIFY(openAt(1, 1920, 1080));
+        QCOMPARE(hub.currentSize(other), QSize(1920, 1080));
+        waitFrames(other, 2);
+        dev->SetCapture();
+        Record capture = waitForRecord("takecapture");
+        QCOMPARE(QImageReader(capture.result).size(), QSize(1920, 1080));
+        hub.unplug(other);
+        QCOMPARE(dev->getCameraList().size(), 1);
+    }
+
+    void failedSaveIsReported()
+    {
+        dev->setCamera("Virtual Document Camera", 0);
+        g_records.clear();
+        QVERIFY(openAt(0, 640, 480));
+        waitFrames(camera, 2);
+        dev->setPicPath("/nonexistent-qorvistolen-folder/");
+        dev->SetCapture();
+        Record capture = waitForRecord("takecapture");
+        QCOMPARE(capture.code, 1);
+        QVERIFY(capture.result.isEmpty());
+        dev->SetExportOcr();
+        Record ocr = waitForRecord("exportocr");
+        QCOMPARE(ocr.code, 1);
+        QVERIFY(!ocr.message.isEmpty());
+        QCOMPARE(ALPostFile::liveCount(), 0);
+        dev->setPicPath(folder.toStdString());
+    }
+
+    void textRecognitionUpload()
+    {
+        qvtest::LoopbackHttpServer server;
+        server.answer(R"({"error_code":0,"url":"Delivery note 2026-118"})");
+        qputenv("QORVISTOLEN_OCR_URL", server.url().toUtf8());
+        QVERIFY(openAt(0, 640, 480));
+        waitFrames(camera, 2);
+        dev->SetExportOcr();
+        Record ocr = waitForRecord("exportocr");
+        qunsetenv("QORVISTOLEN_OCR_URL");
+        QCOMPARE(ocr.code, 0);
+        QCOMPARE(ocr.message, QStringLiteral("Delivery note 2026-118"));
+        QVERIFY(ocr.command.isEmpty() && ocr.result.isEmpty());
+        QCOMPARE(server.requests.size(), 1);
+        QVERIFY(server.requests.first().body.startsWith("file=/9j/")); // a JPEG, Base64
+        // The upload object goes once its answer has been handled.
+        QTRY_COMPARE(ALPostFile::liveCount(), 0);
+    }
+
+    void options()
+    {
+        dev->SetDpi(0);
+        QCOMPARE(dev->GetDpi(), 100);
+        dev->SetDpi(2);
+        QCOMPARE(dev->GetDpi(), 300);
+        dev->SetDpi(6);
+        QCOMPARE(dev->GetDpi(), 100);
+        dev->SetDpi(-1);
+        QCOMPARE(dev->GetDpi(), 100);
+        dev->SetColorType(2);
+        QCOMPARE(dev->GetColorType(), 2);
+        dev->SetColorType(0);
+        QCOMPARE(dev->StartVideoRecord("x.avi"), 1);
+        QVERIFY(!QFile::exists("x.avi"));
+        QCOMPARE(dev->StopVideoRecord(), 0);
+
+        // Brightness steps by 10 % whatever the argument: 10 % of 0..255 is 25.
+        QVERIFY(openAt(0, 640, 480));
+        dev->SetBright(999);
+        QCOMPARE(int(hub.brightness(camera)), 25);
+        dev->SetBright(-3);
+        QCOMPARE(int(hub.brightness(camera)), 51);
+    }
+
+    // The program opens the camera from its "setresolutions" handler on its camera thread and
+    // waits for it there; the library holds no lock while it calls back.
+    void openFromTheCallback()
+    {
+        bool opened = false;
+        g_onRecord = [&](const Record& r) {
+            if (r.command == "setresolutions")
+                opened = onCameraThread([this] { return dev->openCamera(0, 640, 480); });
+        };
+        dev->setCamera("Virtual Document Camera", 0);
+        g_onRecord = nullptr;
+        g_records.clear();
+        QVERIFY(opened);
+        QVERIFY(dev->isCameraOpen());
+    }
+
+    void openCloseCyclesWhileStreaming()
+    {
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(openAt(0, i % 2 ? 640 : 1280, i % 2 ? 480 : 720));
+            QCoreApplication::processEvents();
+            if (i % 7 == 0)
+                onCameraThread([this] {
+                    dev->OnManualFocus();
+                    return true;
+                });
+            QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
+            QVERIFY(!dev->isCameraOpen());
+        }
+    }
+
+    // Frames arriving while the GUI thread is busy wait in one slot: the newest replaces the
+    // older, so the preview gets one picture, the last.
+    void framesReplaceEachOtherWhileTheGuiIsBusy()
+    {
+        QTemporaryDir pictures;
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(colours[i]);
+            QVERIFY(image.save(pictures.filePath(QString("frame%1.png").arg(i))));
+        }
+        VirtualCameraSpec spec = smallCamera("Stepper", {{MEDIASUBTYPE_MJPG, 640, 480}});
+        spec.imageFolder = pictures.path();
+        spec.stepMode = true;
+        const int stepper = hub.plug(spec);
+        QCOMPARE(dev->getCameraList().size(), 2);
+        QVERIFY(openAt(1, 640, 480));
+        QCoreApplication::processEvents();
+
+        const qint64 before = preview->shownPixmap().cacheKey();
+        int pushes = 0;
+        qint64 last = before;
+        hub.step(stepper, 1000);
+        QVERIFY(hub.waitDelivered(stepper, 1000, 60000)); // the GUI thread does nothing meanwhile
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            if (preview->shownPixmap().cacheKey() != last) {
+                ++pushes;
+                last = preview->shownPixmap().cacheKey();
+            }
+        }
+        QCOMPARE(pushes, 1);
+        // Frame 999 is picture 999 % 3 = 0, the red one.
+        const QImage shown = preview->shownPixmap().toImage();
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(centre.red() > 200 && centre.green() < 60 && centre.blue() < 60, qPrintable(centre.name()));
+
+        // Damaged frames change nothing.
+        hub.damageNext(stepper, 1, FrameDamage::Garbage);
+        hub.damageNext(stepper, 1, FrameDamage::Empty);
+        hub.step(stepper, 2);
+        QVERIFY(hub.waitDelivered(stepper, 1002, 10000));
+        QTest::qWait(50);
+        QCOMPARE(preview->shownPixmap().cacheKey(), last);
+
+        // Unplugged while streaming: the library keeps working and finds the camera again.
+        hub.unplug(stepper);
+        QCOMPARE(dev->getCameraList(), QStringList{"Virtual Document Camera"});
+        QVERIFY(!dev->isCameraOpen());
+        dev->setCamera("Virtual Document Camera", 0);
+        QVERIFY(openAt(0, 640, 480));
+        waitFrames(camera, 2);
+        QVERIFY(preview->shownPixmap().cacheKey() != last);
+        QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
+    }
+};
+
+QV_TEST_MAIN(TestQorVistolenDev)
+#include "tst_qorvistolendev.moc"
