@@ -108,6 +108,8 @@ private slots:
 
     void savedCrop_data();
     void savedCrop();
+
+    void cameraThreadPath();
 };
 
 void PreviewRequestsTest::arbitration_data()
@@ -387,6 +389,61 @@ void PreviewRequestsTest::savedCrop()
     QVERIFY(answer.at(2).toBool());
     const QImage file(answer.at(1).toString());
     QCOMPARE(file.size(), saved);
+    resetOptions(view);
+}
+
+void PreviewRequestsTest::cameraThreadPath()
+{
+    VideoLabelView view;
+    resetOptions(view);
+    view.resize(100, 50);
+    QCOMPARE(view.HandlerCaptureMat(cv::Mat()), -1);
+
+    // A white page on a dark desk, then one that moved: the outline is renewed every third frame.
+    auto page = [](int left) {
+        cv::Mat m(120, 160, CV_8UC3, cv::Scalar(30, 30, 30));
+        m(cv::Rect(left, 30, 60, 60)).setTo(cv::Scalar(255, 255, 255));
+        return m;
+    };
+    view.SetCutType(1);
+    QCOMPARE(view.HandlerCaptureMat(page(20)), 1);
+    const cv::RotatedRect first = view.autoCutRect();
+    QVERIFY(first.size.area() > 0);
+    QCOMPARE(view.HandlerCaptureMat(page(80)), 1);
+    QCOMPARE(view.HandlerCaptureMat(page(80)), 1);
+    QCOMPARE(view.autoCutRect().center.x, first.center.x);
+    QCOMPARE(view.HandlerCaptureMat(page(80)), 1);
+    QVERIFY(view.autoCutRect().center.x > first.center.x + 40);
+
+    // A request on this path is served with the matrix.
+    QSignalSpy spy(&view, &VideoLabelView::signal_takeCapture);
+    view.SetCutType(0);
+    view.SetCapture();
+    QCOMPARE(view.HandlerCaptureMat(page(20)), 1);
+    QList<QVariant> answer;
+    QVERIFY(nextAnswer(spy, answer));
+    QCOMPARE(answer.at(0).toString(), QStringLiteral("capture"));
+    QCOMPARE(QImage(answer.at(1).toString()).size(), QSize(160, 120));
+
+    // The outline can also be handed in; other values are ignored.
+    const cv::RotatedRect given(cv::Point2f(5, 6), cv::Size2f(7, 8), -30.f);
+    view.slot_autocut_result(QVariant::fromValue<CutRectStruct>(given));
+    QCOMPARE(view.autoCutRect().center.y, 6.f);
+    view.slot_autocut_result(QVariant(42));
+    QCOMPARE(view.autoCutRect().size.height, 8.f);
+
+    // Images of this path are fitted to the width and mirrored.
+    QImage image = solidFrame(QSize(200, 100), Qt::blue);
+    {
+        QPainter p(&image);
+        p.fillRect(0, 0, 20, 20, Qt::red);
+    }
+    view.pushImage(image);
+    QCOMPARE(view.fitScale(), 0.5);
+    const QImage shown = view.shownPixmap().toImage();
+    QCOMPARE(shown.size(), QSize(100, 50));
+    QVERIFY(near(shown.pixelColor(97, 2), Qt::red));
+    QVERIFY(near(shown.pixelColor(2, 2), Qt::blue));
     resetOptions(view);
 }
 
