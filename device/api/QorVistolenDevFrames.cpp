@@ -2,7 +2,7 @@
 
 #include "QorVistolenDev.h"
 
-#include "capture/CaptureFormat.h"
+#include "api/FramePath.h"
 #include "capture/VideoDevice.h"
 #include "preview/VideoLabelView.h"
 
@@ -46,24 +46,9 @@ void QorVistolenDev::handleFrame(unsigned char* buffer, int length, VideoDevice*
     if (!buffer || !device || length <= 0 || qvdev::g_shuttingDown)
         return;
     // The format changes only while the branch is stopped, so reading it here is safe.
-    const VideoFormat format = device->currentFormat;
-    const CaptureFormat* capture = findCaptureFormat(format.subtype);
-    if (!capture)
-        return;
-    QImage image = capture->decoder(buffer, uint(length), uint(format.width), uint(format.height));
+    const QImage image = decodeCameraFrame(buffer, length, device->currentFormat, QSize(m_CameraWidth, m_CameraHeight));
     if (image.isNull())
         return;
-    if (format.flipHorizontal || format.flipVertical) {
-        image = image.mirrored(format.flipHorizontal, format.flipVertical);
-        if (image.isNull())
-            return;
-    }
-    // Frames arrive at the asked size unless the camera runs at its widest size for a larger one.
-    const int width = m_CameraWidth;
-    const int height = m_CameraHeight;
-    if (width > 0 && height > 0 && image.size() != QSize(width, height))
-        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-
     {
         // The decoded picture belongs to this call alone, so sharing it is as good as a copy.
         QMutexLocker lock(&m_frameMutex);
