@@ -1,6 +1,7 @@
 #include "api/FramePath.h"
 
 #include "capture/CaptureFormat.h"
+#include "capture/JpegDecoder.h"
 
 QImage decodeCameraFrame(const unsigned char* buffer, int length, const VideoFormat& format, QSize deliverySize)
 {
@@ -14,7 +15,11 @@ QImage decodeCameraFrame(const unsigned char* buffer, int length, const VideoFor
     if (image.isNull())
         return QImage();
     if (format.flipHorizontal || format.flipVertical) {
-        image = image.mirrored(format.flipHorizontal, format.flipVertical);
+        // The picture was just decoded and nobody else sees it yet: turn it over where it is.
+        if (image.depth() == 32)
+            qv::mirrorInPlace(image, format.flipHorizontal, format.flipVertical);
+        else
+            image = image.mirrored(format.flipHorizontal, format.flipVertical);
         if (image.isNull())
             return QImage();
     }

@@ -1,5 +1,7 @@
 #include "capture/CaptureFormat.h"
 
+#include "capture/JpegDecoder.h"
+
 #include <QByteArray>
 
 namespace {
@@ -73,7 +75,12 @@ QImage decodeMjpeg(const uchar* data, uint length, uint, uint)
     int w = 0, h = 0;
     if (jpegDeclaredSize(data, length, w, h) && (w > kMaxJpegSide || h > kMaxJpegSide))
         return QImage();
-    // The bytes are read in place; the decoded picture owns its own pixels.
+    bool handled = false;
+    QImage fast = qv::decodeJpegPooled(data, length, &handled);
+    if (handled)
+        return fast;
+    // Other colour spaces and damaged bytes: Qt's own decoder decides. The bytes are read in
+    // place; the decoded picture owns its own pixels.
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(length));
     QImage image;
     if (!image.loadFromData(bytes, "JPEG"))

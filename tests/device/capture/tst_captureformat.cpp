@@ -106,6 +106,50 @@ private slots:
         QCOMPARE(decode(jpegOf(testPicture(32, 16))).size(), QSize(32, 16));
     }
 
+    // Camera frames are decoded by a faster path than Qt's own; the pictures must be the same.
+    void samePictureAsQtsDecoder_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray textured = jpegOf(testPicture(640, 480));
+        QTest::newRow("textured") << textured;
+        QTest::newRow("high quality") << jpegOf(testPicture(333, 211), 100);
+        QTest::newRow("truncated") << textured.left(textured.size() * 2 / 3);
+        QImage grey(64, 32, QImage::Format_Grayscale8);
+        grey.fill(90);
+        QTest::newRow("greyscale") << jpegOf(grey);
+    }
+    void samePictureAsQtsDecoder()
+    {
+        QFETCH(QByteArray, bytes);
+        QImage reference;
+        QVERIFY(reference.loadFromData(bytes, "JPEG"));
+        const QImage decoded = decode(bytes);
+        QCOMPARE(decoded.size(), reference.size());
+        QCOMPARE(decoded.format(), reference.format());
+        QCOMPARE(decoded, reference);
+    }
+
+    // Decoding reuses a few pictures, but never one somebody still holds.
+    void heldPicturesAreNeverOverwritten()
+    {
+        const QByteArray blue = jpegOf(testPicture(320, 240));
+        QImage other = testPicture(320, 240);
+        other.fill(Qt::green);
+        const QByteArray green = jpegOf(other);
+
+        const QImage held = decode(blue);
+        const QImage heldCopy = held.copy();
+        const uchar* heldBits = held.constBits();
+        QSet<const uchar*> seen;
+        for (int i = 0; i < 6; ++i) {
+            const QImage next = decode(green);
+            QVERIFY(next.constBits() != heldBits);
+            seen.insert(next.constBits());
+        }
+        QCOMPARE(held, heldCopy);
+        QCOMPARE(seen.size(), 1); // released pictures are used again
+    }
+
     void nullBufferIsRefused()
     {
         QVERIFY(decodeMjpeg(nullptr, 100, 0, 0).isNull());

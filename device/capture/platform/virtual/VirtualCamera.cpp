@@ -17,6 +17,8 @@
 #include <random>
 #include <thread>
 
+#include <sys/resource.h>
+
 static void initVirtualCameraResources()
 {
     Q_INIT_RESOURCE(virtualcamera);
@@ -26,6 +28,13 @@ namespace vcap {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+long threadMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 using FrameBytes = std::shared_ptr<const QByteArray>;
 using FrameList = std::shared_ptr<const std::vector<FrameBytes>>;
 
@@ -40,6 +49,8 @@ struct DeviceState
     bool plugged = true;
     int permits = 0;
     int delivered = 0;
+    double deliverySeconds = 0;
+    long deliveryFaults = 0;
     std::deque<FrameDamage> damage;
     long brightness = 0;
     long brightnessFlags = VideoProcAmp_Flags_Manual;
@@ -455,12 +466,18 @@ private:
                     break;
                 }
             }
-            const double sampleTime = std::chrono::duration<double>(Clock::now() - start).count();
+            const auto before = Clock::now();
+            const long faultsBefore = threadMinorFaults();
+            const double sampleTime = std::chrono::duration<double>(before - start).count();
             if (deliverFrame(sampleTime, m_sample.data(), length)) {
+                const double spent = std::chrono::duration<double>(Clock::now() - before).count();
+                const long faults = threadMinorFaults() - faultsBefore;
                 ++frameNumber;
                 {
                     std::lock_guard<std::mutex> lock(m_device->mutex);
                     ++m_device->delivered;
+                    m_device->deliverySeconds += spent;
+                    m_device->deliveryFaults += faults;
                     if (m_device->spec.stepMode)
                         --m_device->permits;
                 }
@@ -703,6 +720,18 @@ bool VirtualCameraHub::waitDelivered(int handle, int count, int timeoutMs) const
                                     [&] { return device->delivered >= count; });
 }
 
+VirtualCameraHub::DeliveryCost VirtualCameraHub::deliveryCost(int handle) const
+{
+    DeliveryCost cost;
+    if (auto device = d->find(handle)) {
+        std::lock_guard<std::mutex> lock(device->mutex);
+        cost.frames = device->delivered;
+        cost.seconds = device->deliverySeconds;
+        cost.minorFaults = device->deliveryFaults;
+    }
+    return cost;
+}
+
 void VirtualCameraHub::damageNext(int handle, int frames, FrameDamage damage)
 {
     if (auto device = d->find(handle)) {
@@ -737,6 +766,12 @@ QSize VirtualCameraHub::currentSize(int handle) const
         return QSize();
     std::lock_guard<std::mutex> lock(device->mutex);
     return device->currentSize;
+}
+
+QByteArray VirtualCameraHub::mjpgFrame(const VirtualCameraSpec& spec, int width, int height)
+{
+    const FrameList frames = FrameCache::instance().frames(spec, VirtualCapability{MEDIASUBTYPE_MJPG, width, height});
+    return frames && !frames->empty() ? *frames->front() : QByteArray();
 }
 
 QImage VirtualCameraHub::pageImage()

@@ -76,6 +76,16 @@ public:
     void step(int handle, int frames);
     // Frames that reached a running branch since the device was plugged.
     int delivered(int handle) const;
+    // What delivering those frames cost the streaming thread: time spent inside the branch
+    // (grabber and frame callback) and the minor page faults taken there. Lets benchmarks measure
+    // the frame path from outside.
+    struct DeliveryCost
+    {
+        int frames = 0;
+        double seconds = 0;
+        long minorFaults = 0;
+    };
+    DeliveryCost deliveryCost(int handle) const;
     // Waits until `count` frames were delivered; false on time-out.
     bool waitDelivered(int handle, int count, int timeoutMs) const;
     // The next `frames` frames are damaged in the given way.
@@ -85,6 +95,9 @@ public:
     long brightnessFlags(int handle) const;
     // Size of the format the device streams now (0x0 when unplugged).
     QSize currentSize(int handle) const;
+
+    // The bytes the camera sends for a MJPG frame of this size and spec (its first picture).
+    static QByteArray mjpgFrame(const VirtualCameraSpec& spec, int width, int height);
 
     // The shipped page as an image.
     static QImage pageImage();

@@ -1,0 +1,75 @@
+#pragma once
+
+// Small helpers shared by the benchmarks: timing, statistics and the report line.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace bench {
+
+inline double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+inline long minorFaults(int who = RUSAGE_THREAD)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_minflt;
+}
+
+// Peak resident memory of the process so far, in MB.
+inline double peakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// Resident memory now, in MB.
+inline double residentMb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (4096.0 / (1024 * 1024));
+}
+
+// One report line: the project's figure, the baseline, their ratio and the target.
+inline void report(const char* what, double project, double baseline, const char* unit, const char* target)
+{
+    std::printf("%-46s project %9.2f %s  baseline %9.2f %s  ratio %5.2f  (target %s)\n", what, project, unit,
+                baseline, unit, baseline > 0 ? project / baseline : 0.0, target);
+    std::fflush(stdout);
+}
+
+// Keeps the GUI thread's event loop turning for `seconds`.
+inline void spin(double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace bench

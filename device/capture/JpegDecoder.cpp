@@ -1,0 +1,118 @@
+#include "capture/JpegDecoder.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace qv {
+namespace {
+
+// The pictures one streaming thread decodes into. A picture is free again once every holder
+// (the last frame, the preview mailbox, a request) has let go of it, which QImage's shared
+// reference count tells without any lock.
+class FramePool
+{
+public:
+    ~FramePool()
+    {
+        if (m_handle)
+            tjDestroy(m_handle);
+    }
+
+    tjhandle handle()
+    {
+        if (!m_handle)
+            m_handle = tjInitDecompress();
+        return m_handle;
+    }
+
+    // A picture of the size that only the pool holds, with a pointer to write into it.
+    QImage acquire(int width, int height, uchar** pixels)
+    {
+        const QSize size(width, height);
+        // Pictures of another size (the camera changed size) go as soon as they are free.
+        m_images.erase(std::remove_if(m_images.begin(), m_images.end(),
+                                      [&](const QImage& image) { return image.size() != size && image.isDetached(); }),
+                       m_images.end());
+        for (QImage& image : m_images) {
+            if (image.isDetached()) {
+                *pixels = image.bits(); // the pool is the only holder: no copy is made
+                return image;
+            }
+        }
+        QImage fresh(size, QImage::Format_RGB32);
+        if (fresh.isNull()) {
+            *pixels = nullptr;
+            return fresh;
+        }
+        if (m_images.size() < kMaxPictures) {
+            m_images.push_back(fresh);
+            *pixels = m_images.back().bits();
+            return m_images.back();
+        }
+        *pixels = fresh.bits();
+        return fresh;
+    }
+
+private:
+    // The last frame, one waiting in the preview mailbox and the one being decoded, plus one for
+    // a request that holds a frame a little longer.
+    static constexpr size_t kMaxPictures = 4;
+    std::vector<QImage> m_images;
+    tjhandle m_handle = nullptr;
+};
+
+thread_local FramePool t_pool;
+
+} // namespace
+
+QImage decodeJpegPooled(const uchar* data, uint length, bool* handled)
+{
+    *handled = false;
+    tjhandle handle = t_pool.handle();
+    if (!handle || !data || length == 0)
+        return QImage();
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colourspace) != 0 ||
+        colourspace != TJCS_YCbCr || width <= 0 || height <= 0)
+        return QImage();
+    uchar* pixels = nullptr;
+    QImage image = t_pool.acquire(width, height, &pixels);
+    if (!pixels)
+        return QImage();
+    if (tjDecompress2(handle, data, length, pixels, width, int(image.bytesPerLine()), height, TJPF_BGRX, 0) != 0 &&
+        tjGetErrorCode(handle) != TJERR_WARNING)
+        return QImage(); // not handled: the general decoder has the last word on damaged bytes
+    *handled = true;
+    return image;
+}
+
+void mirrorInPlace(QImage& image, bool horizontal, bool vertical)
+{
+    if (image.isNull() || image.depth() != 32 || (!horizontal && !vertical))
+        return;
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = image.bytesPerLine();
+    uchar* base = const_cast<uchar*>(image.constBits());
+    if (vertical) {
+        std::vector<uchar> row(static_cast<size_t>(stride));
+        for (int y = 0; y < height / 2; ++y) {
+            uchar* top = base + y * stride;
+            uchar* bottom = base + (height - 1 - y) * stride;
+            std::memcpy(row.data(), top, size_t(stride));
+            std::memcpy(top, bottom, size_t(stride));
+            std::memcpy(bottom, row.data(), size_t(stride));
+        }
+    }
+    if (horizontal) {
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<quint32*>(base + y * stride);
+            std::reverse(line, line + width);
+        }
+    }
+}
+
+} // namespace qv
