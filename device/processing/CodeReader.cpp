@@ -5,10 +5,13 @@
 
 #include <QDebug>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <zbar.h>
 
+#include <array>
+#include <iterator>
 #include <vector>
 
 namespace qv::proc {
@@ -68,11 +71,24 @@ bool searchCode(const cv::Mat& frame, CodeKind kind, QString& text)
         cv::Mat crop = grey2(cv::boundingRect(contour)).clone();
         if (crop.empty())
             continue;
-        for (double factor : kDecodeScales) {
-            cv::resize(crop, crop, scaledSize(crop.size(), factor), 0, 0, cv::INTER_LINEAR);
-            QString decoded;
-            if (decodeCode(crop.data, crop.cols, crop.rows, kind, decoded)) {
-                text += decoded;
+        // The scaled crops build on each other (1.0, 1.2, 1.44), so they are made in turn; the
+        // decodes are independent and run side by side, and the first success in scale order
+        // wins, exactly as when they are tried one after the other.
+        std::array<cv::Mat, std::size(kDecodeScales)> scaled;
+        for (size_t i = 0; i < scaled.size(); ++i) {
+            const cv::Mat& previous = i == 0 ? crop : scaled[i - 1];
+            cv::resize(previous, scaled[i], scaledSize(previous.size(), kDecodeScales[i]), 0, 0, cv::INTER_LINEAR);
+        }
+        std::array<QString, std::size(kDecodeScales)> decoded;
+        std::array<bool, std::size(kDecodeScales)> found{};
+        cv::parallel_for_(cv::Range(0, int(scaled.size())), [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i)
+                found[size_t(i)] = decodeCode(scaled[size_t(i)].data, scaled[size_t(i)].cols, scaled[size_t(i)].rows,
+                                              kind, decoded[size_t(i)]);
+        });
+        for (size_t i = 0; i < scaled.size(); ++i) {
+            if (found[i]) {
+                text += decoded[i];
                 return true;
             }
         }

@@ -1,0 +1,93 @@
+#pragma once
+
+// A host for the device class like the program's: a window with the preview in its layout, the
+// virtual camera, and the result records collected.
+
+#include "BenchSupport.h"
+
+#include "QorVistolenDev.h"
+#include "capture/platform/Backend.h"
+#include "capture/platform/virtual/VirtualCamera.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct RecordCopy
+{
+    std::string type, command, result, message;
+    int code = 0;
+};
+
+inline std::vector<RecordCopy>& records()
+{
+    static std::vector<RecordCopy> list;
+    return list;
+}
+
+inline void collect(ScannerCb* cb)
+{
+    records().push_back({cb->type, cb->command, cb->result, cb->message, cb->code});
+}
+
+class Host
+{
+public:
+    // A virtual camera with one MJPG size (its page picture), at `fps` frames a second.
+    Host(QSize size, double fps, bool stepMode = false)
+    {
+        vcap::setEnabledBackends(vcap::BackendVirtual);
+        auto& hub = vcap::VirtualCameraHub::instance();
+        hub.unplugAll();
+        spec.description = L"Bench Camera";
+        spec.capabilities = {{vcap::MEDIASUBTYPE_MJPG, size.width(), size.height()}};
+        spec.framesPerSecond = fps;
+        spec.stepMode = stepMode;
+        handle = hub.plug(spec);
+        dev.setResultCallBack(&collect);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        dev.setVideoView(layout);
+        window.resize(1280, 800);
+        window.show();
+        dev.setVisible(true);
+        dev.setPicPath((QDir(pictures.path()).absolutePath() + "/").toStdString());
+        dev.getCameraList();
+        dev.setCamera("Bench Camera", 0);
+        opened = dev.openCamera(0, size.width(), size.height());
+    }
+
+    // Waits for the next record of `type`, turning the event loop; false on time-out.
+    bool waitRecord(const std::string& type, RecordCopy* out, double timeoutSeconds = 60)
+    {
+        const double end = now() + timeoutSeconds;
+        while (now() < end) {
+            auto& list = records();
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (list[i].type == type) {
+                    if (out)
+                        *out = list[i];
+                    list.erase(list.begin() + long(i));
+                    return true;
+                }
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return false;
+    }
+
+    QTemporaryDir pictures;
+    vcap::VirtualCameraSpec spec;
+    int handle = 0;
+    QorVistolenDev dev;
+    QWidget window;
+    bool opened = false;
+};
+
+} // namespace bench

@@ -1,0 +1,67 @@
+// Capture: SetCapture to the "takecapture" record at 3264x2448 with automatic cut, background,
+// black-edge and noise removal on, saved as JPEG; against a bare decode of the same frame plus
+// cv::imwrite at quality 100.
+
+#include "BenchHost.h"
+
+#include <QApplication>
+
+#include <opencv2/imgcodecs.hpp>
+#include <turbojpeg.h>
+
+namespace {
+
+double baselineOnce(const QByteArray& jpeg, const QString& path)
+{
+    const double t0 = bench::now();
+    tjhandle handle = tjInitDecompress();
+    int w = 0, h = 0, subsampling = 0, colourspace = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    tjDecompressHeader3(handle, data, jpeg.size(), &w, &h, &subsampling, &colourspace);
+    cv::Mat frame(h, w, CV_8UC3);
+    tjDecompress2(handle, data, jpeg.size(), frame.data, w, int(frame.step), h, TJPF_BGR, 0);
+    tjDestroy(handle);
+    cv::imwrite(path.toStdString(), frame, {cv::IMWRITE_JPEG_QUALITY, 100});
+    return bench::now() - t0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 10;
+    bench::Host host(QSize(3264, 2448), 15.0);
+    if (!host.opened)
+        return 1;
+    host.dev.SetCutType(1);
+    host.dev.SetDelBgColor(1);
+    host.dev.SetDelBlackEdge(1);
+    host.dev.SetDelNoise(1);
+    host.dev.SetFormatType(0);
+    bench::spin(1.0);
+    const QByteArray jpeg = vcap::VirtualCameraHub::mjpgFrame(host.spec, 3264, 2448);
+    const QString basePath = QDir(host.pictures.path()).filePath("baseline.jpg");
+
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < runs + 1; ++i) {
+        const double t0 = bench::now();
+        host.dev.SetCapture();
+        bench::RecordCopy record;
+        if (!host.waitRecord("takecapture", &record) || record.code != 0) {
+            std::printf("capture failed\n");
+            return 1;
+        }
+        const double spent = bench::now() - t0;
+        const double base = baselineOnce(jpeg, basePath);
+        if (i == 0)
+            continue; // warm-up
+        ours.push_back(spent);
+        theirs.push_back(base);
+    }
+    std::printf("capture 3264x2448, auto cut + background + black edge + noise, JPEG; median of %d\n", runs);
+    bench::report("SetCapture to record (ms)", bench::median(ours) * 1000, bench::median(theirs) * 1000, "ms",
+                  "<= 3");
+    host.dev.closeCamera();
+    return 0;
+}
