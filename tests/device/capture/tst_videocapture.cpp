@@ -585,6 +585,28 @@ private slots:
         QVERIFY(hub.delivered(cam) > 0);
     }
 
+    // A callback slower than the frame rate makes the camera skip frames, never pile them up: once
+    // the slow callbacks stop, no backlog arrives in a burst.
+    void slowCallbackDropsFrames()
+    {
+        VirtualCameraSpec spec = camera("Cam");
+        spec.framesPerSecond = 100;
+        hub.plug(spec);
+        FrameSink sink;
+        sink.sleepMs = 40;
+        VideoCapture capture(sink.callback());
+        capture.init();
+        QVERIFY(open(capture, 0, 640, 480));
+        QTest::qWait(600);
+        sink.sleepMs = 0;
+        const int slow = sink.frames;
+        QTest::qWait(50);
+        const int burst = sink.frames - slow;
+        QVERIFY(capture.stopCapture());
+        QVERIFY2(slow <= 16, qPrintable(QString::number(slow))); // at most one per 40 ms
+        QVERIFY2(burst <= 8, qPrintable(QString::number(burst))); // 50 ms at 100 fps, no backlog
+    }
+
     void stepModeDeliversExactlyN()
     {
         VirtualCameraSpec spec = camera("Cam");
