@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -75,9 +76,14 @@ void ALPostFile::postFile()
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded;charset=utf-8"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
-    // A service that never answers must not leave the request pending for ever.
-    request.setTransferTimeout(ocrTimeoutMs());
     QNetworkReply* reply = m_manager->post(request, body);
+    // The time-out bounds the whole upload. Qt's own transfer time-out would not do: it restarts
+    // with every byte, so a service sending its answer a little at a time could hold the upload
+    // for ever.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline->start(ocrTimeoutMs());
     // The answer is a short JSON text; a reply far longer than that is cut off.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxOcrReplyBytes)
@@ -90,7 +96,8 @@ void ALPostFile::replyFinished(QNetworkReply* reply)
     if (!reply)
         return;
     try {
-        QByteArray body = reply->readAll();
+        // An aborted reply is closed and has nothing left to read.
+        QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
         if (body.size() > kMaxOcrReplyBytes)
             body.clear(); // cut off: answered as a reply that is not JSON
         if (const auto answer = parseOcrReply(body))

@@ -1,0 +1,426 @@
+// Faults from outside, driven through the exported class with the virtual camera: a camera
+// unplugged while it streams, a picture folder that cannot take the picture, and a text-recognition
+// service that refuses, stalls, dribbles or floods. Each fault must end in the answer the program
+// waits for and leave the library working.
+
+#include "QorVistolenDev.h"
+
+#include "capture/platform/Backend.h"
+#include "capture/platform/virtual/VirtualCamera.h"
+#include "preview/VideoLabelView.h"
+#include "upload/ALPostFile.h"
+
+#include "LoopbackHttpServer.h"
+#include "QvTest.h"
+
+#include <QImageReader>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTextCodec>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <future>
+
+#include <unistd.h>
+
+using namespace vcap;
+
+namespace {
+
+// The records the library sent, in order, as plain values.
+struct Answer
+{
+    QString type;
+    int code = -1;
+    QString result;
+    QString message;
+};
+
+QList<Answer> g_answers;
+
+void keepAnswer(ScannerCb* cb)
+{
+    g_answers.append({QString::fromStdString(cb->type), cb->code, QString::fromUtf8(cb->result.c_str()),
+                      QString::fromUtf8(cb->message.c_str())});
+}
+
+// Keeps the event loop going until the first record of `type` is there and hands it over; an
+// answer with an empty type when none came within `timeoutMs`.
+Answer nextAnswer(const QString& type, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        for (int i = 0; i < g_answers.size(); ++i) {
+            if (g_answers.at(i).type == type)
+                return g_answers.takeAt(i);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (!deadline.hasExpired());
+    return Answer{};
+}
+
+int answersOfType(const QString& type)
+{
+    return int(std::count_if(g_answers.cbegin(), g_answers.cend(), [&](const Answer& a) { return a.type == type; }));
+}
+
+// Peak resident memory of this process so far, in kB (VmHWM), or -1 when it cannot be read.
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Sets an environment variable for one scope and takes it away again, whatever way the scope ends.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() { qunsetenv(m_name); }
+
+private:
+    const char* m_name;
+};
+
+// A folder nobody may write into, not even root: the immutable attribute for root, the
+// permission bits for anyone else. Undone when the object goes.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString& path)
+        : m_path(path)
+    {
+        if (!QDir().mkpath(path))
+            return;
+        if (geteuid() == 0) {
+            m_locked = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+            m_immutable = m_locked;
+        } else {
+            m_locked = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+        }
+    }
+    ~LockedFolder()
+    {
+        if (m_immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+        else
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool locked() const { return m_locked; }
+
+private:
+    QString m_path;
+    bool m_locked = false;
+    bool m_immutable = false;
+};
+
+enum class FolderFault { Missing, PlainFile, ReadOnly };
+enum class ServiceFault { Refuses, Stalls, SlowPieces, PiecesPastTheTimeOut, Flood, ErrorPage };
+
+// Short enough to keep the test quick, long enough for a 640 x 480 page to go through the
+// loopback device many times over.
+constexpr int kOcrTimeoutMs = 2000;
+// Beyond the time-out, the wait also covers saving the page and starting the upload.
+constexpr int kAnswerWaitMs = kOcrTimeoutMs + 8000;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FolderFault)
+Q_DECLARE_METATYPE(ServiceFault)
+
+class TestDeviceFaults : public QObject
+{
+    Q_OBJECT
+
+    QorVistolenDev* dev = nullptr;
+    QWidget window;
+    VideoLabelView* preview = nullptr;
+    VirtualCameraHub& hub = VirtualCameraHub::instance();
+    int documentCamera = 0;
+    QString goodFolder;
+
+    // Runs a camera command on a thread of its own, as the program's camera thread does, while
+    // this thread keeps serving events. A command that never ends stops the whole run.
+    template <class F>
+    auto onCameraThread(F command)
+    {
+        auto done = std::async(std::launch::async, command);
+        QDeadlineTimer deadline(30000);
+        while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (deadline.hasExpired()) {
+                qCritical("a camera command did not finish");
+                std::_Exit(1);
+            }
+        }
+        return done.get();
+    }
+
+    bool open(int index) { return onCameraThread([=] { return dev->openCamera(index, 640, 480); }); }
+
+    // Whether `more` frames reach the camera's branch and a new picture reaches the preview.
+    bool framesArrive(int handle, int more)
+    {
+        const qint64 shown = preview->shownPixmap().cacheKey();
+        const int target = hub.delivered(handle) + more;
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (hub.delivered(handle) >= target && preview->shownPixmap().cacheKey() != shown)
+                return true;
+        }
+        return false;
+    }
+
+    // The document camera selected, open and streaming.
+    void streamDocumentCamera()
+    {
+        QVERIFY(dev->getCameraList().contains(QStringLiteral("Virtual Document Camera")));
+        dev->setCamera("Virtual Document Camera", 0);
+        QVERIFY(open(0));
+        QVERIFY(framesArrive(documentCamera, 2));
+        g_answers.clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        setEnabledBackends(BackendVirtual);
+        hub.unplugAll();
+        documentCamera = hub.plug(VirtualCameraSpec::documentCamera());
+        dev = new QorVistolenDev;
+        dev->setResultCallBack(&keepAnswer);
+        auto* layout = new QVBoxLayout(&window);
+        dev->setVideoView(layout);
+        preview = qobject_cast<VideoLabelView*>(layout->itemAt(0)->widget());
+        QVERIFY(preview);
+        window.resize(640, 480);
+        window.show();
+        dev->setVisible(true);
+        goodFolder = QDir::current().absoluteFilePath(QStringLiteral("pictures")) + "/";
+        QVERIFY(QDir().mkpath(goodFolder));
+        dev->setPicPath(goodFolder.toStdString());
+    }
+
+    void init() { streamDocumentCamera(); }
+
+    // A failed test leaves the cameras as the next one expects them: the document camera alone.
+    void cleanup()
+    {
+        bool documentCameraPlugged = false;
+        for (int handle : hub.handles()) {
+            if (handle == documentCamera)
+                documentCameraPlugged = true;
+            else
+                hub.unplug(handle);
+        }
+        if (!documentCameraPlugged)
+            documentCamera = hub.plug(VirtualCameraSpec::documentCamera());
+    }
+
+    void unpluggedWhileStreaming_data()
+    {
+        QTest::addColumn<bool>("onlyCamera");
+        QTest::newRow("the only camera") << true;
+        QTest::newRow("one of two cameras") << false;
+    }
+
+    // Unplugged and plugged in again, a few times over: the next poll sees each change and the
+    // camera opens and streams again.
+    void unpluggedWhileStreaming()
+    {
+        QFETCH(bool, onlyCamera);
+        VirtualCameraSpec spec = VirtualCameraSpec::documentCamera();
+        if (!onlyCamera) {
+            spec = VirtualCameraSpec{};
+            spec.description = std::wstring(L"Second Camera");
+            spec.capabilities = {{MEDIASUBTYPE_MJPG, 640, 480}};
+            spec.framesPerSecond = 30;
+        }
+        const QString name = QString::fromStdWString(*spec.description);
+        const QStringList without = onlyCamera ? QStringList{} : QStringList{"Virtual Document Camera"};
+        const QStringList with = without + QStringList{name};
+        const int index = int(without.size());
+
+        int handle = onlyCamera ? documentCamera : hub.plug(spec);
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(dev->getCameraList(), with);
+            dev->setCamera(name.toStdString(), index);
+            QVERIFY(open(index));
+            QVERIFY2(framesArrive(handle, 3), qPrintable(QString("round %1").arg(round)));
+
+            QVERIFY(hub.unplug(handle));
+            QCOMPARE(dev->getCameraList(), without);
+            QVERIFY(!dev->isCameraOpen());
+
+            handle = hub.plug(spec);
+        }
+        QCOMPARE(dev->getCameraList(), with);
+        dev->setCamera(name.toStdString(), index);
+        QVERIFY(open(index));
+        QVERIFY(framesArrive(handle, 3));
+        if (onlyCamera) {
+            documentCamera = handle;
+        } else {
+            QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
+            hub.unplug(handle);
+        }
+    }
+
+    void pictureFolderUnusable_data()
+    {
+        QTest::addColumn<FolderFault>("fault");
+        QTest::newRow("missing") << FolderFault::Missing;
+        QTest::newRow("a plain file in its place") << FolderFault::PlainFile;
+        QTest::newRow("read-only") << FolderFault::ReadOnly;
+    }
+
+    // The capture answers with a failure record and writes nothing; the next capture into a good
+    // folder works.
+    void pictureFolderUnusable()
+    {
+        QFETCH(FolderFault, fault);
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        const QString folder = base.filePath(QStringLiteral("pictures"));
+        std::unique_ptr<LockedFolder> lock;
+        switch (fault) {
+        case FolderFault::Missing:
+            break;
+        case FolderFault::PlainFile: {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a folder");
+            break;
+        }
+        case FolderFault::ReadOnly:
+            lock = std::make_unique<LockedFolder>(folder);
+            if (!lock->locked())
+                QSKIP("this file system cannot make a folder read-only for this user (chattr +i failed)");
+            break;
+        }
+
+        dev->setPicPath((folder + "/").toStdString());
+        dev->SetCapture();
+        const Answer failed = nextAnswer(QStringLiteral("takecapture"), 20000);
+        dev->setPicPath(goodFolder.toStdString());
+        QCOMPARE(failed.type, QStringLiteral("takecapture"));
+        QCOMPARE(failed.code, 1);
+        QVERIFY2(failed.result.isEmpty(), qPrintable(failed.result));
+
+        switch (fault) {
+        case FolderFault::Missing:
+            QVERIFY(!QFileInfo::exists(folder));
+            break;
+        case FolderFault::PlainFile: {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("not a folder"));
+            break;
+        }
+        case FolderFault::ReadOnly:
+            QVERIFY(QDir(folder).isEmpty());
+            break;
+        }
+
+        // Nothing else broke: the camera streams and the next capture is saved.
+        QVERIFY(framesArrive(documentCamera, 2));
+        dev->SetCapture();
+        const Answer saved = nextAnswer(QStringLiteral("takecapture"), 20000);
+        QCOMPARE(saved.code, 0);
+        QVERIFY2(saved.result.startsWith(goodFolder), qPrintable(saved.result));
+        QCOMPARE(QImageReader(saved.result).size(), QSize(640, 480));
+        QCOMPARE(answersOfType(QStringLiteral("takecapture")), 0);
+    }
+
+    void recognitionServiceFaults_data()
+    {
+        QTest::addColumn<ServiceFault>("fault");
+        QTest::addColumn<int>("code");
+        QTest::newRow("refuses the connection") << ServiceFault::Refuses << 1;
+        QTest::newRow("never answers") << ServiceFault::Stalls << 1;
+        QTest::newRow("answers slowly in pieces within the time-out") << ServiceFault::SlowPieces << 0;
+        QTest::newRow("answers in pieces past the time-out") << ServiceFault::PiecesPastTheTimeOut << 1;
+        QTest::newRow("50 MB of garbage") << ServiceFault::Flood << 1;
+        QTest::newRow("an error page") << ServiceFault::ErrorPage << 1;
+    }
+
+    // Exactly one failure record each (the slow answer within the time-out succeeds), within the
+    // time-out, and the upload object released.
+    void recognitionServiceFaults()
+    {
+        QFETCH(ServiceFault, fault);
+        QFETCH(int, code);
+        const QByteArray reply = R"({"error_code":0,"url":"Delivery note 2026-118"})";
+        qvtest::LoopbackHttpServer server;
+        QVERIFY(server.isListening());
+        QString url = server.url();
+        switch (fault) {
+        case ServiceFault::Refuses: {
+            // A port that was free a moment ago: nothing listens there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            url = QStringLiteral("http://127.0.0.1:%1/uploadocrapi").arg(probe.serverPort());
+            probe.close();
+            server.close();
+            break;
+        }
+        case ServiceFault::Stalls:
+            server.stall();
+            break;
+        case ServiceFault::SlowPieces:
+            server.answerInPieces(reply, 4, kOcrTimeoutMs / 8);
+            break;
+        case ServiceFault::PiecesPastTheTimeOut:
+            // Each pause is well inside the time-out; the whole answer is not.
+            server.answerInPieces(reply, 8, kOcrTimeoutMs / 3);
+            break;
+        case ServiceFault::Flood:
+            server.flood(50ll * 1024 * 1024);
+            break;
+        case ServiceFault::ErrorPage:
+            server.answer("<html><body>502 Bad Gateway</body></html>", 502);
+            break;
+        }
+        const ScopedEnv endpoint("QORVISTOLEN_OCR_URL", url.toUtf8());
+        const ScopedEnv timeout("QORVISTOLEN_OCR_TIMEOUT_MS", QByteArray::number(kOcrTimeoutMs));
+        const qint64 peakBefore = peakResidentKb();
+
+        dev->SetExportOcr();
+        const Answer answer = nextAnswer(QStringLiteral("exportocr"), kAnswerWaitMs);
+        QCOMPARE(answer.type, QStringLiteral("exportocr"));
+        QCOMPARE(answer.code, code);
+        QVERIFY(!answer.message.isEmpty());
+        if (code == 0)
+            QCOMPARE(answer.message, QStringLiteral("Delivery note 2026-118"));
+        QTRY_COMPARE(ALPostFile::liveCount(), 0);
+        // Whatever the server still does, no second answer follows.
+        QTest::qWait(kOcrTimeoutMs / 4);
+        QCOMPARE(answersOfType(QStringLiteral("exportocr")), 0);
+
+#if !defined(__SANITIZE_ADDRESS__)
+        // The reply is cut off long before the flood ends, so memory grows by far less than it.
+        // (Left out under AddressSanitizer, whose quarantine keeps freed blocks resident.)
+        if (fault == ServiceFault::Flood && peakBefore > 0)
+            QVERIFY2(peakResidentKb() - peakBefore < 48 * 1024,
+                     qPrintable(QString("peak grew by %1 kB").arg(peakResidentKb() - peakBefore)));
+#else
+        Q_UNUSED(peakBefore)
+#endif
+    }
+};
+
+QV_TEST_MAIN(TestDeviceFaults)
+#include "tst_devicefaults.moc"
