@@ -11,6 +11,7 @@ packages=(
   qrencode zint poppler-utils qpdf libxml2-utils
   fonts-dejavu-core fonts-wqy-microhei
   clang libclang-rt-14-dev
+  e2fsprogs
   xvfb xauth
 )
 
