@@ -2,7 +2,9 @@
 
 #include "capture/JpegDecoder.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImageReader>
 
 namespace {
 
@@ -79,11 +81,17 @@ QImage decodeMjpeg(const uchar* data, uint length, uint, uint)
     QImage fast = qv::decodeJpegPooled(data, length, &handled);
     if (handled)
         return fast;
-    // Other colour spaces and damaged bytes: Qt's own decoder decides. The bytes are read in
-    // place; the decoded picture owns its own pixels.
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(length));
+    // Other colour spaces and damaged bytes: Qt's own decoder decides, once it has confirmed the
+    // size the picture would have. The bytes are read in place; the picture owns its pixels.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(length));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "JPEG");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kMaxJpegSide || size.height() > kMaxJpegSide)
+        return QImage();
     QImage image;
-    if (!image.loadFromData(bytes, "JPEG"))
+    if (!reader.read(&image))
         return QImage();
     return image;
 }

@@ -1,5 +1,7 @@
 #include "capture/JpegDecoder.h"
 
+#include "capture/CaptureFormat.h"
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -78,6 +80,12 @@ QImage decodeJpegPooled(const uchar* data, uint length, bool* handled)
     if (tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colourspace) != 0 ||
         colourspace != TJCS_YCbCr || width <= 0 || height <= 0)
         return QImage();
+    // The frame header the decoder itself reads decides: a damaged segment before it can hide it
+    // from a quicker look at the bytes.
+    if (width > kMaxJpegSide || height > kMaxJpegSide) {
+        *handled = true;
+        return QImage();
+    }
     uchar* pixels = nullptr;
     QImage image = t_pool.acquire(width, height, &pixels);
     if (!pixels)
