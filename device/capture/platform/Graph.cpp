@@ -17,6 +17,26 @@ std::string GUID::toString() const
     return text;
 }
 
+AM_MEDIA_TYPE makeVideoMediaType(const GUID& subtype, int width, int height, std::int64_t avgTimePerFrame)
+{
+    AM_MEDIA_TYPE type;
+    type.majortype = MEDIATYPE_Video;
+    type.subtype = subtype;
+    type.formattype = FORMAT_VideoInfo;
+    auto info = std::make_shared<VIDEOINFOHEADER>();
+    info->biWidth = width;
+    info->biHeight = height;
+    info->AvgTimePerFrame = avgTimePerFrame;
+    // Uncompressed RGB is BI_RGB (0); every other subtype carries its four-character code.
+    info->biCompression = subtype == MEDIASUBTYPE_RGB24 ? 0 : subtype.Data1;
+    if (subtype == MEDIASUBTYPE_YUY2)
+        info->biSizeImage = std::uint32_t(width) * std::uint32_t(height) * 2;
+    else if (subtype == MEDIASUBTYPE_RGB24)
+        info->biSizeImage = std::uint32_t(width) * std::uint32_t(height) * 3;
+    type.format = std::move(info);
+    return type;
+}
+
 // ---- sample grabber ------------------------------------------------------------------------
 
 bool SampleGrabber::offersInterface(const IID& iid) const

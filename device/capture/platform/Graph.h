@@ -107,4 +107,8 @@ private:
 };
 
 
+// A video media type with its video-info block, as a camera reports one capability.
+// `avgTimePerFrame` is in 100 ns units.
+AM_MEDIA_TYPE makeVideoMediaType(const GUID& subtype, int width, int height, std::int64_t avgTimePerFrame);
+
 } // namespace vcap

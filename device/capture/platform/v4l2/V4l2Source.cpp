@@ -1,6 +1,7 @@
 #include "capture/platform/v4l2/V4l2Source.h"
 
 #include "capture/platform/Faults.h"
+#include "capture/platform/Graph.h"
 
 #include <QDebug>
 
@@ -35,22 +36,7 @@ constexpr std::chrono::milliseconds kStopWait{3000};
 
 AM_MEDIA_TYPE mediaTypeOf(const V4l2Capability& cap)
 {
-    AM_MEDIA_TYPE type;
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = cap.subtype;
-    type.formattype = FORMAT_VideoInfo;
-    auto info = std::make_shared<VIDEOINFOHEADER>();
-    info->biWidth = cap.width;
-    info->biHeight = cap.height;
-    info->AvgTimePerFrame = cap.avgTimePerFrame;
-    // Uncompressed RGB is BI_RGB (0); every other subtype carries its four-character code.
-    info->biCompression = cap.subtype == MEDIASUBTYPE_RGB24 ? 0 : cap.subtype.Data1;
-    if (cap.subtype == MEDIASUBTYPE_YUY2)
-        info->biSizeImage = std::uint32_t(cap.width) * std::uint32_t(cap.height) * 2;
-    else if (cap.subtype == MEDIASUBTYPE_RGB24)
-        info->biSizeImage = std::uint32_t(cap.width) * std::uint32_t(cap.height) * 3;
-    type.format = std::move(info);
-    return type;
+    return makeVideoMediaType(cap.subtype, cap.width, cap.height, cap.avgTimePerFrame);
 }
 
 v4l2_format formatOf(const V4l2Capability& cap)

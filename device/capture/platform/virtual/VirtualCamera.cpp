@@ -59,17 +59,7 @@ struct DeviceState
 
 AM_MEDIA_TYPE mediaTypeOf(const VirtualCapability& cap)
 {
-    AM_MEDIA_TYPE type;
-    type.majortype = MEDIATYPE_Video;
-    type.subtype = cap.subtype;
-    type.formattype = FORMAT_VideoInfo;
-    auto info = std::make_shared<VIDEOINFOHEADER>();
-    info->biWidth = cap.width;
-    info->biHeight = cap.height;
-    info->AvgTimePerFrame = 666666;
-    info->biCompression = cap.subtype.Data1;
-    type.format = std::move(info);
-    return type;
+    return makeVideoMediaType(cap.subtype, cap.width, cap.height, 666666); // 15 frames a second
 }
 
 // ---- frame content -------------------------------------------------------------------------
