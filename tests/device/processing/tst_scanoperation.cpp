@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -643,6 +644,9 @@ private slots:
         ScanOperation worker;
         QSignalSpy spy(&worker, &ScanOperation::signal_scanner_result);
         QSignalSpy finished(&worker, &QThread::finished);
+        // The spies hear finished() on the worker's thread: that thread must be done with them
+        // before they go, which happens after the last result reached this thread.
+        const auto join = qScopeGuard([&worker] { worker.wait(); });
         worker.setFolder(outFolder());
         worker.setFormatType(2);
         worker.setMat(cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(1)));
