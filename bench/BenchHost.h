@@ -63,6 +63,15 @@ public:
         opened = dev.openCamera(0, size.width(), size.height());
     }
 
+    // Automatic cut with background, black-edge and noise removal: the heaviest capture.
+    void enableFullProcessing()
+    {
+        dev.SetCutType(1);
+        dev.SetDelBgColor(1);
+        dev.SetDelBlackEdge(1);
+        dev.SetDelNoise(1);
+    }
+
     // Waits for the next record of `type`, turning the event loop; false on time-out.
     bool waitRecord(const std::string& type, RecordCopy* out, double timeoutSeconds = 60)
     {

@@ -34,10 +34,7 @@ int main(int argc, char** argv)
     bench::Host host(QSize(3264, 2448), 15.0);
     if (!host.opened)
         return 1;
-    host.dev.SetCutType(1);
-    host.dev.SetDelBgColor(1);
-    host.dev.SetDelBlackEdge(1);
-    host.dev.SetDelNoise(1);
+    host.enableFullProcessing();
     host.dev.SetFormatType(0);
     bench::spin(1.0);
     const QByteArray jpeg = vcap::VirtualCameraHub::mjpgFrame(host.spec, 3264, 2448);

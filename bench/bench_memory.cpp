@@ -13,10 +13,7 @@ int main(int argc, char** argv)
     bench::Host host(QSize(3264, 2448), 15.0);
     if (!host.opened)
         return 1;
-    host.dev.SetCutType(1);
-    host.dev.SetDelBgColor(1);
-    host.dev.SetDelBlackEdge(1);
-    host.dev.SetDelNoise(1);
+    host.enableFullProcessing();
 
     const double warmUp = 10.0;
     const double start = bench::now();

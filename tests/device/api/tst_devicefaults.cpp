@@ -11,6 +11,7 @@
 #include "upload/ALPostFile.h"
 
 #include "LoopbackHttpServer.h"
+#include "DeviceTestHost.h"
 #include "QvTest.h"
 
 #include <QImageReader>
@@ -196,22 +197,12 @@ class TestDeviceFaults : public QObject
 private slots:
     void initTestCase()
     {
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-        setEnabledBackends(BackendVirtual);
-        hub.unplugAll();
-        documentCamera = hub.plug(VirtualCameraSpec::documentCamera());
-        dev = new QorVistolenDev;
-        dev->setResultCallBack(&keepAnswer);
-        auto* layout = new QVBoxLayout(&window);
-        dev->setVideoView(layout);
-        preview = qobject_cast<VideoLabelView*>(layout->itemAt(0)->widget());
-        QVERIFY(preview);
-        window.resize(640, 480);
-        window.show();
-        dev->setVisible(true);
-        goodFolder = QDir::current().absoluteFilePath(QStringLiteral("pictures")) + "/";
-        QVERIFY(QDir().mkpath(goodFolder));
-        dev->setPicPath(goodFolder.toStdString());
+        qvtest::DeviceHost host;
+        QVERIFY(qvtest::startDeviceHost(host, window, &keepAnswer, "pictures"));
+        dev = host.dev;
+        preview = host.preview;
+        documentCamera = host.camera;
+        goodFolder = host.folder;
     }
 
     void init() { streamDocumentCamera(); }

@@ -6,6 +6,7 @@
 #include "upload/ALPostFile.h"
 
 #include "LoopbackHttpServer.h"
+#include "DeviceTestHost.h"
 #include "QvTest.h"
 
 #include <QImageReader>
@@ -108,7 +109,6 @@ class TestQorVistolenDev : public QObject
 
     QorVistolenDev* dev = nullptr;
     QWidget window;
-    QVBoxLayout* layout = nullptr;
     VideoLabelView* preview = nullptr;
     VirtualCameraHub& hub = VirtualCameraHub::instance();
     int camera = 0;
@@ -122,22 +122,12 @@ class TestQorVistolenDev : public QObject
 private slots:
     void initTestCase()
     {
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-        setEnabledBackends(BackendVirtual);
-        hub.unplugAll();
-        camera = hub.plug(VirtualCameraSpec::documentCamera());
-        dev = new QorVistolenDev;
-        dev->setResultCallBack(&collect);
-        layout = new QVBoxLayout(&window);
-        dev->setVideoView(layout);
-        preview = qobject_cast<VideoLabelView*>(layout->itemAt(0)->widget());
-        QVERIFY(preview);
-        window.resize(640, 480);
-        window.show();
-        dev->setVisible(true);
-        folder = QDir::current().absoluteFilePath("out") + "/";
-        QVERIFY(QDir().mkpath(folder));
-        dev->setPicPath(folder.toStdString());
+        qvtest::DeviceHost host;
+        QVERIFY(qvtest::startDeviceHost(host, window, &collect, "out"));
+        dev = host.dev;
+        preview = host.preview;
+        camera = host.camera;
+        folder = host.folder;
     }
 
     // Runs first: no frame has arrived in this process yet.
