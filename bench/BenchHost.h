@@ -45,11 +45,11 @@ public:
         vcap::setEnabledBackends(vcap::BackendVirtual);
         auto& hub = vcap::VirtualCameraHub::instance();
         hub.unplugAll();
-        spec.description = L"Bench Camera";
-        spec.capabilities = {{vcap::MEDIASUBTYPE_MJPG, size.width(), size.height()}};
-        spec.framesPerSecond = fps;
-        spec.stepMode = stepMode;
-        handle = hub.plug(spec);
+        setup.description = L"Bench Camera";
+        setup.capabilities = {{vcap::MEDIASUBTYPE_MJPG, size.width(), size.height()}};
+        setup.framesPerSecond = fps;
+        setup.stepMode = stepMode;
+        handle = hub.plug(setup);
         dev.setResultCallBack(&collect);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -92,7 +92,7 @@ public:
     }
 
     QTemporaryDir pictures;
-    vcap::VirtualCameraSpec spec;
+    vcap::VirtualCameraSetup setup;
     int handle = 0;
     QorVistolenDev dev;
     QWidget window;

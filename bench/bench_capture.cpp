@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     host.enableFullProcessing();
     host.dev.SetFormatType(0);
     bench::spin(1.0);
-    const QByteArray jpeg = vcap::VirtualCameraHub::mjpgFrame(host.spec, 3264, 2448);
+    const QByteArray jpeg = vcap::VirtualCameraHub::mjpgFrame(host.setup, 3264, 2448);
     const QString basePath = QDir(host.pictures.path()).filePath("baseline.jpg");
 
     std::vector<double> ours, theirs;

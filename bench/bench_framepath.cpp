@@ -99,11 +99,11 @@ int main(int argc, char** argv)
     setEnabledBackends(BackendVirtual);
     VirtualCameraHub& hub = VirtualCameraHub::instance();
     hub.unplugAll();
-    VirtualCameraSpec spec;
-    spec.description = L"Bench Camera";
-    spec.capabilities = {{MEDIASUBTYPE_MJPG, 3264, 2448}, {MEDIASUBTYPE_MJPG, 4000, 3000}};
-    spec.stepMode = true;
-    const int handle = hub.plug(spec);
+    VirtualCameraSetup setup;
+    setup.description = L"Bench Camera";
+    setup.capabilities = {{MEDIASUBTYPE_MJPG, 3264, 2448}, {MEDIASUBTYPE_MJPG, 4000, 3000}};
+    setup.stepMode = true;
+    const int handle = hub.plug(setup);
 
     QorVistolenDev dev;
     QWidget window;
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
 
     std::printf("frame path, %d frames after warm-up, median per frame\n", frames);
     for (const QSize size : {QSize(3264, 2448), QSize(4000, 3000)}) {
-        const QByteArray jpeg = VirtualCameraHub::mjpgFrame(spec, size.width(), size.height());
+        const QByteArray jpeg = VirtualCameraHub::mjpgFrame(setup, size.width(), size.height());
         const auto [ours, base] = measure(dev, handle, jpeg, size, frames);
         const QString what = QString("frame path %1x%2 (ms/frame)").arg(size.width()).arg(size.height());
         bench::report(qPrintable(what), ours.msPerFrame, base.msPerFrame, "ms", "<= 1.25");

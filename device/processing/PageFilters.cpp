@@ -137,7 +137,8 @@ void scanColumns(const cv::Mat& bin, cv::Mat& mask)
     });
 }
 
-// Steps 1 to 4 of the border mask: the lines of the large contours, drawn in 255 on black.
+// The outlines that bound the page: the large contours of the gamma-corrected, Otsu-thresholded
+// image, drawn in 255 on black (the first one above the area limit and every one after it).
 // Answers whether anything was drawn.
 bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
 {

@@ -37,7 +37,7 @@ bool finishAndWrite(const cv::Mat& image, const ScanSettings& s, const QString& 
     return writeImage(path, out, format.writeParams);
 }
 
-// Automatic cut (step 7). A write that throws inside the guarded block falls back to the uncut
+// Automatic cut: find the page, clean up, straighten it and cut it out. A write that throws inside the guarded block falls back to the uncut
 // image like any other error there; one that answers false (a missing folder) fails the job.
 bool saveAutomaticCut(cv::Mat& work, const ScanSettings& s, const QString& path,
                       const CaptureFormat& format, ScanResult& result)
@@ -54,7 +54,8 @@ bool saveAutomaticCut(cv::Mat& work, const ScanSettings& s, const QString& path,
     }
 }
 
-// Manual cut (step 8).
+// Manual cut: clean up, then crop to the operator's rectangle (the whole image when it is too
+// small); a PDF crop wider than 1920 becomes 1920 x 1080.
 bool saveManualCut(cv::Mat& work, const ScanSettings& s, const QString& path,
                    const CaptureFormat& format)
 {

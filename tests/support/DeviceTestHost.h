@@ -32,7 +32,7 @@ inline bool startDeviceHost(DeviceHost& host, QWidget& window, ResultCallback ca
     vcap::setEnabledBackends(vcap::BackendVirtual);
     auto& hub = vcap::VirtualCameraHub::instance();
     hub.unplugAll();
-    host.camera = hub.plug(vcap::VirtualCameraSpec::documentCamera());
+    host.camera = hub.plug(vcap::VirtualCameraSetup::documentCamera());
     host.dev = new QorVistolenDev;
     host.dev->setResultCallBack(callback);
     auto* layout = new QVBoxLayout(&window);

@@ -218,7 +218,7 @@ private slots:
                 hub.unplug(handle);
         }
         if (!documentCameraPlugged)
-            documentCamera = hub.plug(VirtualCameraSpec::documentCamera());
+            documentCamera = hub.plug(VirtualCameraSetup::documentCamera());
     }
 
     void unpluggedWhileStreaming_data()
@@ -233,19 +233,19 @@ private slots:
     void unpluggedWhileStreaming()
     {
         QFETCH(bool, onlyCamera);
-        VirtualCameraSpec spec = VirtualCameraSpec::documentCamera();
+        VirtualCameraSetup setup = VirtualCameraSetup::documentCamera();
         if (!onlyCamera) {
-            spec = VirtualCameraSpec{};
-            spec.description = std::wstring(L"Second Camera");
-            spec.capabilities = {{MEDIASUBTYPE_MJPG, 640, 480}};
-            spec.framesPerSecond = 30;
+            setup = VirtualCameraSetup{};
+            setup.description = std::wstring(L"Second Camera");
+            setup.capabilities = {{MEDIASUBTYPE_MJPG, 640, 480}};
+            setup.framesPerSecond = 30;
         }
-        const QString name = QString::fromStdWString(*spec.description);
+        const QString name = QString::fromStdWString(*setup.description);
         const QStringList without = onlyCamera ? QStringList{} : QStringList{"Virtual Document Camera"};
         const QStringList with = without + QStringList{name};
         const int index = int(without.size());
 
-        int handle = onlyCamera ? documentCamera : hub.plug(spec);
+        int handle = onlyCamera ? documentCamera : hub.plug(setup);
         for (int round = 0; round < 3; ++round) {
             QCOMPARE(dev->getCameraList(), with);
             dev->setCamera(name.toStdString(), index);
@@ -256,7 +256,7 @@ private slots:
             QCOMPARE(dev->getCameraList(), without);
             QVERIFY(!dev->isCameraOpen());
 
-            handle = hub.plug(spec);
+            handle = hub.plug(setup);
         }
         QCOMPARE(dev->getCameraList(), with);
         dev->setCamera(name.toStdString(), index);

@@ -24,11 +24,11 @@ private slots:
     void initTestCase()
     {
         setEnabledBackends(BackendVirtual);
-        VirtualCameraSpec spec;
-        spec.description = L"Exit Camera";
-        spec.capabilities = {{MEDIASUBTYPE_MJPG, 640, 480}};
-        spec.framesPerSecond = 120;
-        camera = VirtualCameraHub::instance().plug(spec);
+        VirtualCameraSetup setup;
+        setup.description = L"Exit Camera";
+        setup.capabilities = {{MEDIASUBTYPE_MJPG, 640, 480}};
+        setup.framesPerSecond = 120;
+        camera = VirtualCameraHub::instance().plug(setup);
         dev = new QorVistolenDev; // kept until the process ends, as a program keeps it
     }
 

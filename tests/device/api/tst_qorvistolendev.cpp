@@ -92,13 +92,13 @@ void waitFrames(int handle, int more)
     QCoreApplication::processEvents();
 }
 
-VirtualCameraSpec smallCamera(const QString& name, const std::vector<VirtualCapability>& caps)
+VirtualCameraSetup smallCamera(const QString& name, const std::vector<VirtualCapability>& caps)
 {
-    VirtualCameraSpec spec;
-    spec.description = name.toStdWString();
-    spec.capabilities = caps;
-    spec.framesPerSecond = 30;
-    return spec;
+    VirtualCameraSetup setup;
+    setup.description = name.toStdWString();
+    setup.capabilities = caps;
+    setup.framesPerSecond = 30;
+    return setup;
 }
 
 } // namespace
@@ -342,10 +342,10 @@ private slots:
             image.fill(colours[i]);
             QVERIFY(image.save(pictures.filePath(QString("frame%1.png").arg(i))));
         }
-        VirtualCameraSpec spec = smallCamera("Stepper", {{MEDIASUBTYPE_MJPG, 640, 480}});
-        spec.imageFolder = pictures.path();
-        spec.stepMode = true;
-        const int stepper = hub.plug(spec);
+        VirtualCameraSetup setup = smallCamera("Stepper", {{MEDIASUBTYPE_MJPG, 640, 480}});
+        setup.imageFolder = pictures.path();
+        setup.stepMode = true;
+        const int stepper = hub.plug(setup);
         QCOMPARE(dev->getCameraList().size(), 2);
         QVERIFY(openAt(1, 640, 480));
         QCoreApplication::processEvents();

@@ -32,14 +32,14 @@ std::vector<VirtualCapability> capabilities(const QStringList& entries)
     return caps;
 }
 
-VirtualCameraSpec camera(const QString& name, const QStringList& caps = {"MJPG 640x480", "MJPG 400x300",
+VirtualCameraSetup camera(const QString& name, const QStringList& caps = {"MJPG 640x480", "MJPG 400x300",
                                                                         "MJPG 320x240", "YUY2 640x480"})
 {
-    VirtualCameraSpec spec;
-    spec.description = name.toStdWString();
-    spec.capabilities = capabilities(caps);
-    spec.framesPerSecond = 60;
-    return spec;
+    VirtualCameraSetup setup;
+    setup.description = name.toStdWString();
+    setup.capabilities = capabilities(caps);
+    setup.framesPerSecond = 60;
+    return setup;
 }
 
 QStringList names(VideoCapture& capture)
@@ -146,17 +146,17 @@ private slots:
         QFETCH(QStringList, expectedNames);
         QFETCH(QStringList, expectedDisplayNames);
         for (const QString& d : devices) {
-            VirtualCameraSpec spec = camera("x");
-            spec.description.reset();
+            VirtualCameraSetup setup = camera("x");
+            setup.description.reset();
             if (d.startsWith("DF:")) {
-                spec.description = d.mid(3).section('|', 0, 0).toStdWString();
-                spec.friendlyName = d.mid(3).section('|', 1).toStdWString();
+                setup.description = d.mid(3).section('|', 0, 0).toStdWString();
+                setup.friendlyName = d.mid(3).section('|', 1).toStdWString();
             } else if (d.startsWith("D:")) {
-                spec.description = d.mid(2).toStdWString();
+                setup.description = d.mid(2).toStdWString();
             } else if (d.startsWith("F:")) {
-                spec.friendlyName = d.mid(2).toStdWString();
+                setup.friendlyName = d.mid(2).toStdWString();
             }
-            hub.plug(spec);
+            hub.plug(setup);
         }
         VideoCapture capture({});
         capture.init();
@@ -272,10 +272,10 @@ private slots:
         QFETCH(FaultStep, fault);
         QFETCH(QString, log);
         QFETCH(int, expectedCount);
-        VirtualCameraSpec spec = camera("Cam", {"MJPG 640x480", "MJPG 400x300"});
-        spec.hasStreamConfig = missing != 0;
-        spec.hasVideoControl = missing != 1;
-        hub.plug(spec);
+        VirtualCameraSetup setup = camera("Cam", {"MJPG 640x480", "MJPG 400x300"});
+        setup.hasStreamConfig = missing != 0;
+        setup.hasVideoControl = missing != 1;
+        hub.plug(setup);
         if (fault != FaultStep::Count)
             Faults::inject(fault, 1);
         qvtest::LogCapture logs;
@@ -309,9 +309,9 @@ private slots:
         QFETCH(int, mode);
         QFETCH(bool, horizontal);
         QFETCH(bool, vertical);
-        VirtualCameraSpec spec = camera("Cam", {"MJPG 640x480", "MJPG 400x300"});
-        spec.flipMode = mode;
-        hub.plug(spec);
+        VirtualCameraSetup setup = camera("Cam", {"MJPG 640x480", "MJPG 400x300"});
+        setup.flipMode = mode;
+        hub.plug(setup);
         VideoCapture capture({});
         capture.init();
         const auto formats = capture.deviceFormats(0);
@@ -541,13 +541,13 @@ private slots:
         QFETCH(bool, hasProcAmp);
         QFETCH(int, expected);
         QFETCH(int, expectedFlags);
-        VirtualCameraSpec spec = camera("Cam");
-        spec.brightnessMin = min;
-        spec.brightnessMax = max;
-        spec.brightnessDefault = 7;
-        spec.brightnessFlags = VideoProcAmp_Flags_Auto;
-        spec.hasProcAmp = hasProcAmp;
-        const int cam = hub.plug(spec);
+        VirtualCameraSetup setup = camera("Cam");
+        setup.brightnessMin = min;
+        setup.brightnessMax = max;
+        setup.brightnessDefault = 7;
+        setup.brightnessFlags = VideoProcAmp_Flags_Auto;
+        setup.hasProcAmp = hasProcAmp;
+        const int cam = hub.plug(setup);
         VideoCapture capture({});
         capture.init();
         if (fault != FaultStep::Count)
@@ -589,9 +589,9 @@ private slots:
     // the slow callbacks stop, no backlog arrives in a burst.
     void slowCallbackDropsFrames()
     {
-        VirtualCameraSpec spec = camera("Cam");
-        spec.framesPerSecond = 100;
-        hub.plug(spec);
+        VirtualCameraSetup setup = camera("Cam");
+        setup.framesPerSecond = 100;
+        hub.plug(setup);
         FrameSink sink;
         sink.sleepMs = 40;
         VideoCapture capture(sink.callback());
@@ -609,9 +609,9 @@ private slots:
 
     void stepModeDeliversExactlyN()
     {
-        VirtualCameraSpec spec = camera("Cam");
-        spec.stepMode = true;
-        const int cam = hub.plug(spec);
+        VirtualCameraSetup setup = camera("Cam");
+        setup.stepMode = true;
+        const int cam = hub.plug(setup);
         FrameSink sink;
         VideoCapture capture(sink.callback());
         capture.init();
@@ -633,9 +633,9 @@ private slots:
 
     void damagedFramesReachTheCallback()
     {
-        VirtualCameraSpec spec = camera("Cam");
-        spec.stepMode = true;
-        const int cam = hub.plug(spec);
+        VirtualCameraSetup setup = camera("Cam");
+        setup.stepMode = true;
+        const int cam = hub.plug(setup);
         std::vector<std::pair<int, bool>> seen; // length, decodable
         std::mutex mutex;
         VideoCapture capture([&](unsigned char* buffer, int length, VideoDevice*) {

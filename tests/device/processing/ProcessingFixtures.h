@@ -18,7 +18,7 @@ constexpr int kMarker = 20;  // dark marker grey
 
 inline const char* qrText()
 {
-    return "QorVistolen QR 1.113";
+    return "QorVistolen QR sample";
 }
 
 inline const char* eanText()

@@ -42,7 +42,7 @@ using FrameList = std::shared_ptr<const std::vector<FrameBytes>>;
 struct DeviceState
 {
     int handle = 0;
-    VirtualCameraSpec spec;
+    VirtualCameraSetup setup;
 
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -75,9 +75,9 @@ public:
         return cache;
     }
 
-    FrameList frames(const VirtualCameraSpec& spec, const VirtualCapability& cap)
+    FrameList frames(const VirtualCameraSetup& setup, const VirtualCapability& cap)
     {
-        const QString key = sourceKey(spec) + QStringLiteral("|%1|%2x%3")
+        const QString key = sourceKey(setup) + QStringLiteral("|%1|%2x%3")
                                                   .arg(QString::fromStdString(cap.subtype.toString()))
                                                   .arg(cap.width)
                                                   .arg(cap.height);
@@ -85,29 +85,29 @@ public:
         auto it = m_frames.find(key);
         if (it != m_frames.end())
             return it->second;
-        FrameList made = encode(spec, cap);
+        FrameList made = encode(setup, cap);
         m_frames.emplace(key, made);
         return made;
     }
 
 private:
-    static QString sourceKey(const VirtualCameraSpec& spec)
+    static QString sourceKey(const VirtualCameraSetup& setup)
     {
-        if (!spec.picture.isNull())
-            return QStringLiteral("picture:%1").arg(spec.picture.cacheKey());
-        if (!spec.imageFolder.isEmpty())
-            return QStringLiteral("folder:") + spec.imageFolder;
+        if (!setup.picture.isNull())
+            return QStringLiteral("picture:%1").arg(setup.picture.cacheKey());
+        if (!setup.imageFolder.isEmpty())
+            return QStringLiteral("folder:") + setup.imageFolder;
         return QStringLiteral("page");
     }
 
-    static std::vector<QImage> scenes(const VirtualCameraSpec& spec, int width, int height)
+    static std::vector<QImage> scenes(const VirtualCameraSetup& setup, int width, int height)
     {
         std::vector<QImage> out;
-        if (!spec.picture.isNull()) {
-            out.push_back(spec.picture.convertToFormat(QImage::Format_RGB32)
+        if (!setup.picture.isNull()) {
+            out.push_back(setup.picture.convertToFormat(QImage::Format_RGB32)
                               .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        } else if (!spec.imageFolder.isEmpty()) {
-            const QDir dir(spec.imageFolder);
+        } else if (!setup.imageFolder.isEmpty()) {
+            const QDir dir(setup.imageFolder);
             const QStringList names = dir.entryList({"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.PNG", "*.JPG", "*.JPEG"},
                                                     QDir::Files, QDir::Name);
             for (const QString& name : names) {
@@ -124,13 +124,13 @@ private:
         return out;
     }
 
-    static FrameList encode(const VirtualCameraSpec& spec, const VirtualCapability& cap)
+    static FrameList encode(const VirtualCameraSetup& setup, const VirtualCapability& cap)
     {
         auto list = std::make_shared<std::vector<FrameBytes>>();
         const int w = std::max(1, cap.width);
         const int h = std::max(1, std::abs(cap.height));
         if (cap.subtype == MEDIASUBTYPE_MJPG) {
-            for (const QImage& scene : scenes(spec, w, h)) {
+            for (const QImage& scene : scenes(setup, w, h)) {
                 auto bytes = std::make_shared<QByteArray>();
                 QBuffer buffer(bytes.get());
                 buffer.open(QIODevice::WriteOnly);
@@ -164,7 +164,7 @@ public:
     }
     bool offersInterface(const IID& iid) const override
     {
-        return iid != IAMStreamConfig::iid() || m_device->spec.hasStreamConfig;
+        return iid != IAMStreamConfig::iid() || m_device->setup.hasStreamConfig;
     }
     HRESULT GetNumberOfCapabilities(int& count, int& size) override;
     HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE& type) override;
@@ -202,9 +202,9 @@ public:
     bool offersInterface(const IID& iid) const override
     {
         if (iid == IAMVideoControl::iid())
-            return m_device->spec.hasVideoControl;
+            return m_device->setup.hasVideoControl;
         if (iid == IAMVideoProcAmp::iid())
-            return m_device->spec.hasProcAmp;
+            return m_device->setup.hasProcAmp;
         return true;
     }
 
@@ -216,7 +216,7 @@ public:
 
     bool selectSubtype(const GUID& subtype) override
     {
-        const auto& caps = m_device->spec.capabilities;
+        const auto& caps = m_device->setup.capabilities;
         for (size_t i = 0; i < caps.size(); ++i) {
             if (caps[i].subtype == subtype) {
                 std::lock_guard<std::mutex> lock(m_formatMutex);
@@ -233,7 +233,7 @@ public:
     {
         if (Faults::hit(FaultStep::GetNumberOfCapabilities))
             return E_FAIL;
-        count = int(m_device->spec.capabilities.size());
+        count = int(m_device->setup.capabilities.size());
         size = int(sizeof(VIDEOINFOHEADER));
         return S_OK;
     }
@@ -242,7 +242,7 @@ public:
     {
         if (Faults::hit(FaultStep::GetStreamCaps))
             return E_FAIL;
-        const auto& caps = m_device->spec.capabilities;
+        const auto& caps = m_device->setup.capabilities;
         if (index < 0 || size_t(index) >= caps.size())
             return S_FALSE;
         type = mediaTypeOf(caps[size_t(index)]);
@@ -260,10 +260,10 @@ public:
         const VIDEOINFOHEADER* info = type.videoInfo();
         if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo || !info)
             return VFW_E_INVALIDMEDIATYPE;
-        const auto& caps = m_device->spec.capabilities;
+        const auto& caps = m_device->setup.capabilities;
         for (size_t i = 0; i < caps.size(); ++i) {
             if (caps[i].subtype == type.subtype && caps[i].width == info->biWidth && caps[i].height == info->biHeight) {
-                const FrameList frames = FrameCache::instance().frames(m_device->spec, caps[i]);
+                const FrameList frames = FrameCache::instance().frames(m_device->setup, caps[i]);
                 std::lock_guard<std::mutex> lock(m_formatMutex);
                 m_formatIndex = int(i);
                 m_frames = frames;
@@ -276,7 +276,7 @@ public:
     HRESULT getFormat(AM_MEDIA_TYPE& type)
     {
         std::lock_guard<std::mutex> lock(m_formatMutex);
-        if (m_device->spec.capabilities.empty())
+        if (m_device->setup.capabilities.empty())
             return E_FAIL;
         type = mediaTypeOf(currentCapability());
         return S_OK;
@@ -294,7 +294,7 @@ public:
     {
         if (Faults::hit(FaultStep::GetMode))
             return E_FAIL;
-        mode = m_device->spec.flipMode;
+        mode = m_device->setup.flipMode;
         return S_OK;
     }
     HRESULT SetMode(const std::shared_ptr<IPin>&, long) override { return E_NOTIMPL; }
@@ -304,10 +304,10 @@ public:
     {
         if (property != VideoProcAmp_Brightness || Faults::hit(FaultStep::ProcAmpGetRange))
             return E_FAIL;
-        min = m_device->spec.brightnessMin;
-        max = m_device->spec.brightnessMax;
+        min = m_device->setup.brightnessMin;
+        max = m_device->setup.brightnessMax;
         step = 1;
-        defaultValue = m_device->spec.brightnessDefault;
+        defaultValue = m_device->setup.brightnessDefault;
         capsFlags = VideoProcAmp_Flags_Manual;
         return S_OK;
     }
@@ -358,7 +358,7 @@ private:
     // Callers hold m_formatMutex.
     VirtualCapability currentCapability() const
     {
-        const auto& caps = m_device->spec.capabilities;
+        const auto& caps = m_device->setup.capabilities;
         if (m_formatIndex < 0 || size_t(m_formatIndex) >= caps.size())
             return VirtualCapability{};
         return caps[size_t(m_formatIndex)];
@@ -375,7 +375,7 @@ private:
         }
         if (cap.width <= 0)
             return;
-        const FrameList frames = FrameCache::instance().frames(m_device->spec, cap);
+        const FrameList frames = FrameCache::instance().frames(m_device->setup, cap);
         std::lock_guard<std::mutex> lock(m_formatMutex);
         m_frames = frames;
         {
@@ -390,7 +390,7 @@ private:
     void stream()
     {
         const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(1.0 / std::max(0.1, m_device->spec.framesPerSecond)));
+            std::chrono::duration<double>(1.0 / std::max(0.1, m_device->setup.framesPerSecond)));
         const auto start = Clock::now();
         auto next = start;
         size_t frameNumber = 0;
@@ -400,7 +400,7 @@ private:
             bool damaged = false;
             {
                 std::unique_lock<std::mutex> lock(m_device->mutex);
-                if (m_device->spec.stepMode) {
+                if (m_device->setup.stepMode) {
                     m_device->changed.wait_for(lock, std::chrono::milliseconds(5), [this] {
                         return m_quit || (m_device->plugged && m_device->permits > 0);
                     });
@@ -468,7 +468,7 @@ private:
                     ++m_device->delivered;
                     m_device->deliverySeconds += spent;
                     m_device->deliveryFaults += faults;
-                    if (m_device->spec.stepMode)
+                    if (m_device->setup.stepMode)
                         --m_device->permits;
                 }
                 m_device->changed.notify_all();
@@ -528,10 +528,10 @@ public:
         if (Faults::hit(FaultStep::BindToStorage))
             return E_FAIL;
         std::map<std::wstring, std::wstring> values;
-        if (m_device->spec.description)
-            values[L"Description"] = *m_device->spec.description;
-        if (m_device->spec.friendlyName)
-            values[L"FriendlyName"] = *m_device->spec.friendlyName;
+        if (m_device->setup.description)
+            values[L"Description"] = *m_device->setup.description;
+        if (m_device->setup.friendlyName)
+            values[L"FriendlyName"] = *m_device->setup.friendlyName;
         bag = std::make_shared<PropertyMap>(std::move(values));
         return S_OK;
     }
@@ -592,16 +592,16 @@ CameraBackend& virtualBackend()
     return backend;
 }
 
-VirtualCameraSpec VirtualCameraSpec::documentCamera()
+VirtualCameraSetup VirtualCameraSetup::documentCamera()
 {
-    VirtualCameraSpec spec;
-    spec.description = L"Virtual Document Camera";
-    spec.friendlyName = L"Virtual Document Camera";
+    VirtualCameraSetup setup;
+    setup.description = L"Virtual Document Camera";
+    setup.friendlyName = L"Virtual Document Camera";
     for (const auto& size : {std::make_pair(3264, 2448), std::make_pair(2592, 1944), std::make_pair(1920, 1080),
                              std::make_pair(1280, 720), std::make_pair(640, 480), std::make_pair(320, 240)})
-        spec.capabilities.push_back({MEDIASUBTYPE_MJPG, size.first, size.second});
-    spec.capabilities.push_back({MEDIASUBTYPE_YUY2, 640, 480});
-    return spec;
+        setup.capabilities.push_back({MEDIASUBTYPE_MJPG, size.first, size.second});
+    setup.capabilities.push_back({MEDIASUBTYPE_YUY2, 640, 480});
+    return setup;
 }
 
 VirtualCameraHub& VirtualCameraHub::instance()
@@ -616,12 +616,12 @@ VirtualCameraHub::VirtualCameraHub()
     resetToEnvironment();
 }
 
-int VirtualCameraHub::plug(const VirtualCameraSpec& spec)
+int VirtualCameraHub::plug(const VirtualCameraSetup& setup)
 {
     auto device = std::make_shared<DeviceState>();
-    device->spec = spec;
-    device->brightness = spec.brightnessDefault;
-    device->brightnessFlags = spec.brightnessFlags;
+    device->setup = setup;
+    device->brightness = setup.brightnessDefault;
+    device->brightnessFlags = setup.brightnessFlags;
     std::lock_guard<std::mutex> lock(d->mutex);
     device->handle = d->nextHandle++;
     d->devices.push_back(device);
@@ -664,11 +664,11 @@ void VirtualCameraHub::resetToEnvironment()
     const QByteArray value = qgetenv("QORVISTOLEN_VIRTUAL_CAMERA");
     if (value.isEmpty())
         return;
-    VirtualCameraSpec spec = VirtualCameraSpec::documentCamera();
+    VirtualCameraSetup setup = VirtualCameraSetup::documentCamera();
     const QString folder = QString::fromLocal8Bit(value);
     if (QDir(folder).exists() && folder != QLatin1String("1"))
-        spec.imageFolder = folder;
-    plug(spec);
+        setup.imageFolder = folder;
+    plug(setup);
 }
 
 std::vector<int> VirtualCameraHub::handles() const
@@ -758,9 +758,9 @@ QSize VirtualCameraHub::currentSize(int handle) const
     return device->currentSize;
 }
 
-QByteArray VirtualCameraHub::mjpgFrame(const VirtualCameraSpec& spec, int width, int height)
+QByteArray VirtualCameraHub::mjpgFrame(const VirtualCameraSetup& setup, int width, int height)
 {
-    const FrameList frames = FrameCache::instance().frames(spec, VirtualCapability{MEDIASUBTYPE_MJPG, width, height});
+    const FrameList frames = FrameCache::instance().frames(setup, VirtualCapability{MEDIASUBTYPE_MJPG, width, height});
     return frames && !frames->empty() ? *frames->front() : QByteArray();
 }
 

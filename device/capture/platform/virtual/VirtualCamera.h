@@ -31,7 +31,7 @@ enum class FrameDamage {
     Empty,     // a sample of zero bytes
 };
 
-struct VirtualCameraSpec
+struct VirtualCameraSetup
 {
     // The moniker's properties; a device without either is skipped by enumeration.
     std::optional<std::wstring> description;
@@ -54,7 +54,7 @@ struct VirtualCameraSpec
 
     // The default device: "Virtual Document Camera" with MJPG 3264x2448, 2592x1944, 1920x1080,
     // 1280x720, 640x480, 320x240 and YUY2 640x480.
-    static VirtualCameraSpec documentCamera();
+    static VirtualCameraSetup documentCamera();
 };
 
 class VirtualCameraHub
@@ -63,7 +63,7 @@ public:
     static VirtualCameraHub& instance();
 
     // Plugs a device in; answers its handle. It appears at the next enumeration.
-    int plug(const VirtualCameraSpec& spec);
+    int plug(const VirtualCameraSetup& setup);
     // Unplugs a device: it vanishes from enumeration and a running stream ends.
     bool unplug(int handle);
     void unplugAll();
@@ -96,8 +96,8 @@ public:
     // Size of the format the device streams now (0x0 when unplugged).
     QSize currentSize(int handle) const;
 
-    // The bytes the camera sends for a MJPG frame of this size and spec (its first picture).
-    static QByteArray mjpgFrame(const VirtualCameraSpec& spec, int width, int height);
+    // The bytes the camera sends for a MJPG frame of this size and setup (its first picture).
+    static QByteArray mjpgFrame(const VirtualCameraSetup& setup, int width, int height);
 
     // The shipped page as an image.
     static QImage pageImage();

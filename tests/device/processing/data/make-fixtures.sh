@@ -3,5 +3,5 @@
 # the QR code; the tests scale them up and place them on synthetic pages).
 set -euo pipefail
 cd "$(dirname "$0")"
-qrencode -o qr_text.png -s 1 -m 0 -l M "QorVistolen QR 1.113"
+qrencode -o qr_text.png -s 1 -m 0 -l M "QorVistolen QR sample"
 zint -b 13 -d "590123412345" --notext --scale=0.5 --height=40 --guarddescent=0 -o ean13.png
