@@ -1,0 +1,44 @@
+#pragma once
+
+// File steps of the exports. Nothing here replaces a file the operator owns: targets are created
+// new (O_EXCL), and a file that could not be written whole is removed again.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace ExportFiles {
+
+enum class WriteResult { Written, Taken, Failed };
+
+// Writes `bytes` into a new file. Taken when a file of that name exists already; Failed (and no
+// file left) when it could not be created or written whole.
+WriteResult writeNewFile(const QString& target, const QByteArray& bytes);
+
+// Copies the file byte for byte into a new file (the kernel copies where it can). Same results
+// as writeNewFile. With `replace` an existing target is overwritten instead (private files only).
+WriteResult copyFile(const QString& source, const QString& target, bool replace = false);
+
+// Writes `bytes` over the file, creating it when missing (private files only).
+bool replaceFile(const QString& target, const QByteArray& bytes);
+
+// Image format named by a file suffix, lower case ("jpg" and "jpeg" are one format).
+QByteArray formatOfSuffix(const QString& suffix);
+
+// The file can be copied as it is for an export that keeps the picture and its format: its
+// header is readable and its content has the format its suffix names. `size` receives the size
+// the header gives.
+bool copyableAsIs(const QString& path, QSize* size);
+
+// Quality handed to the encoder: the export's quality below 100; for 100 ("best") 95 for lossy
+// formats and the format's default (lossless) otherwise, never the weaker default of JPEG.
+int encoderQuality(int quality, const QByteArray& format);
+
+// Encodes into memory; empty when the format cannot be written.
+QByteArray encode(const QImage& picture, const QByteArray& format, int quality);
+
+// Reads a picture file; null when it cannot be read.
+QImage load(const QString& path);
+
+} // namespace ExportFiles

@@ -1,0 +1,303 @@
+#include "ExportJobs.h"
+
+#include "ExportFiles.h"
+#include "ExportLayout.h"
+#include "ExportNaming.h"
+#include "OfdPage.h"
+#include "OfdWriter.h"
+#include "OrderedPrefetch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+
+namespace {
+
+// One picture made ready for an image file: either the source copied as it is, or new bytes.
+struct EncodedPicture
+{
+    bool ok = false;
+    bool copyAsIs = false;
+    QByteArray bytes;
+    QSize size; // pixels of the written picture
+};
+
+bool keepsPicture(const ExportParams& params)
+{
+    return params.scaledType != 1 && params.scaledType != 2 && params.scaledType != 3;
+}
+
+EncodedPicture encodePicture(const QString& path, const ExportParams& params)
+{
+    EncodedPicture result;
+    if (path.isEmpty())
+        return result;
+    // "Best" never makes a picture worse than its source: kept as it is, it is copied.
+    if (params.imgQuality >= 100 && keepsPicture(params) && ExportFiles::copyableAsIs(path, &result.size)) {
+        result.ok = true;
+        result.copyAsIs = true;
+        return result;
+    }
+    const QImage picture = ExportLayout::scaled(ExportFiles::load(path), params.scaledType, params.scaledWidth,
+                                                params.scaledHeight);
+    if (picture.isNull())
+        return result;
+    const QByteArray format = ExportFiles::formatOfSuffix(QFileInfo(path).suffix());
+    result.bytes = ExportFiles::encode(picture, format, ExportFiles::encoderQuality(params.imgQuality, format));
+    result.size = picture.size();
+    result.ok = !result.bytes.isEmpty();
+    return result;
+}
+
+ExportFiles::WriteResult writePicture(const EncodedPicture& picture, const QString& source, const QString& target)
+{
+    return picture.copyAsIs ? ExportFiles::copyFile(source, target) : ExportFiles::writeNewFile(target, picture.bytes);
+}
+
+// The source's own name when free, else "_copy_" names from a random number on, each number
+// once; an existing file is never replaced. Empty when no name could be written.
+QString writeUnderFreeName(const EncodedPicture& picture, const QString& source, const QString& folder)
+{
+    ExportFiles::WriteResult written = writePicture(picture, source, imageTargetName(folder, source));
+    if (written == ExportFiles::WriteResult::Written)
+        return imageTargetName(folder, source);
+    if (written == ExportFiles::WriteResult::Failed)
+        return QString();
+    const int first = int(QRandomGenerator::global()->bounded(kCopyNumbers));
+    for (int k = 0; k < kCopyNumbers; ++k) {
+        const QString target = imageCopyName(folder, source, (first + k) % kCopyNumbers);
+        written = writePicture(picture, source, target);
+        if (written == ExportFiles::WriteResult::Written)
+            return target;
+        if (written == ExportFiles::WriteResult::Failed)
+            return QString();
+    }
+    return QString();
+}
+
+// A picture ready to be drawn on a PDF page.
+struct PdfPicture
+{
+    bool ok = false;
+    QSize scaledSize; // after the scale type, before fitting: what the look-ahead of the picture before uses
+    QImage drawn;     // fitted to the page
+};
+
+PdfPicture preparePdfPicture(const QString& path, const ExportParams& params, int vw, int vh)
+{
+    PdfPicture result;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return result;
+    QImage picture = ExportLayout::scaled(ExportFiles::load(path), params.scaledType, params.scaledWidth,
+                                          params.scaledHeight);
+    if (picture.isNull())
+        return result;
+    result.scaledSize = picture.size();
+    if (params.imgQuality < 100) {
+        // The lower quality shows in the document as it would in a saved file; done in memory,
+        // so that the target folder receives nothing but the document.
+        const QByteArray format = ExportFiles::formatOfSuffix(QFileInfo(path).suffix());
+        const QByteArray bytes = ExportFiles::encode(picture, format, params.imgQuality);
+        QImage reloaded;
+        if (!bytes.isEmpty() && reloaded.loadFromData(bytes))
+            picture = reloaded;
+    }
+    const QSize fitted = ExportLayout::pdfFit(picture.size(), vw, vh);
+    result.drawn = fitted == picture.size()
+        ? picture
+        : picture.scaled(fitted, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    result.ok = !result.drawn.isNull();
+    return result;
+}
+
+QPageSize pdfPageSize(int pageType)
+{
+    if (pageType == 2)
+        return QPageSize(QPageSize::A5);
+    if (pageType == 1)
+        return QPageSize(QPageSize::A3);
+    return QPageSize(QPageSize::A4);
+}
+
+// A document is complete when its last bytes are the end-of-file marker.
+bool endsLikePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(file.size() - 16);
+    return file.read(16).contains("%%EOF");
+}
+
+void removeIfPresent(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace
+
+ExportResult exportImages(const QStringList& files, const ExportParams& params)
+{
+    ExportResult result;
+    if (files.isEmpty())
+        return result;
+    int written = 0;
+    OrderedPrefetch<EncodedPicture> pictures(files.size(), OrderedPrefetch<EncodedPicture>::defaultAhead(),
+                                             [&](int i) { return encodePicture(files.at(i), params); });
+    for (int i = 0; i < files.size(); ++i) {
+        const EncodedPicture& picture = pictures.at(i);
+        if (picture.ok && !writeUnderFreeName(picture, files.at(i), params.savePath).isEmpty())
+            ++written;
+        else
+            result.skipped.append(files.at(i));
+        pictures.release(i);
+    }
+    if (written > 0)
+        result.path = params.savePath;
+    return result;
+}
+
+ExportResult exportPdf(const QStringList& files, const ExportParams& params)
+{
+    ExportResult result;
+    if (files.isEmpty())
+        return result;
+    const QString unique = makeUniqueName();
+    const QString target = pdfFileName(params.savePath, unique, params.pdfPageType, params.pdfPageLayout);
+    const QString partial = partialFileName(params.savePath, unique, QStringLiteral("pdf"));
+
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return result;
+    int drawn = 0;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(pdfPageSize(params.pdfPageType));
+        writer.setResolution(300);
+        QPageLayout layout = writer.pageLayout();
+        layout.setOrientation(params.pdfPageLayout == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+        layout.setMargins(QMarginsF(6, 6, 6, 6));
+        writer.setPageLayout(layout);
+
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            const int vw = painter.viewport().width();
+            const int vh = painter.viewport().height();
+            ExportLayout::PdfPagePlanner planner(vw, vh);
+            // Each picture is read and scaled once, on other cores, ahead of the page being drawn.
+            OrderedPrefetch<PdfPicture> pictures(
+                files.size(), OrderedPrefetch<PdfPicture>::defaultAhead(),
+                [&](int i) { return preparePdfPicture(files.at(i), params, vw, vh); });
+            int page = 0;
+            for (int i = 0; i < files.size(); ++i) {
+                const PdfPicture& picture = pictures.at(i);
+                if (!picture.ok) {
+                    result.skipped.append(files.at(i));
+                    pictures.release(i);
+                    continue;
+                }
+                int nextHeight = 0;
+                if (i + 1 < files.size()) {
+                    const PdfPicture& next = pictures.at(i + 1);
+                    nextHeight = ExportLayout::pdfLookAheadHeight(next.ok ? next.scaledSize : QSize(), vw, vh);
+                }
+                const ExportLayout::PdfPlacement placement = planner.place(picture.drawn.size(), nextHeight);
+                for (; page < placement.page; ++page)
+                    writer.newPage();
+                painter.drawImage(placement.rect, picture.drawn);
+                ++drawn;
+                pictures.release(i);
+            }
+            painted = painter.end();
+        }
+    }
+    bool complete = painted && drawn > 0 && file.error() == QFileDevice::NoError && file.flush();
+    file.close();
+    complete = complete && file.error() == QFileDevice::NoError && endsLikePdf(partial);
+    if (!complete || !QFile::rename(partial, target)) {
+        removeIfPresent(partial);
+        return result;
+    }
+    result.path = target;
+    return result;
+}
+
+ExportResult exportOfd(const QStringList& files, const ExportParams& params)
+{
+    ExportResult result;
+    if (files.isEmpty())
+        return result;
+    const QString unique = makeUniqueName();
+    const QString target = ofdFileName(params.savePath, unique);
+    const QString partial = partialFileName(params.savePath, unique, QStringLiteral("ofd"));
+
+    OfdWriter writer(partial);
+    QVector<OfdPage> pages;
+    OrderedPrefetch<EncodedPicture> pictures(files.size(), OrderedPrefetch<EncodedPicture>::defaultAhead(),
+                                             [&](int i) { return encodePicture(files.at(i), params); });
+    int index = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& source = files.at(i);
+        const EncodedPicture& picture = pictures.at(i);
+        bool staged = false;
+        QString stagedPath;
+        if (picture.ok && QFileInfo(source).isFile()) {
+            stagedPath = writer.addImage(index, QFileInfo(source).suffix());
+            if (!stagedPath.isEmpty()) {
+                // The staging folder is the writer's own: a file left there by an earlier run
+                // is replaced.
+                staged = picture.copyAsIs
+                    ? ExportFiles::copyFile(source, stagedPath, true) == ExportFiles::WriteResult::Written
+                    : ExportFiles::replaceFile(stagedPath, picture.bytes);
+            }
+        }
+        if (!staged) {
+            result.skipped.append(source);
+            pictures.release(i);
+            continue;
+        }
+        const QSize size = ExportLayout::ofdPictureSize(picture.size);
+        OfdObject image;
+        image.isImage = true;
+        image.imagePath = stagedPath;
+        image.resourceIndex = index;
+        image.width = size.width();
+        image.height = size.height();
+        OfdBlock blank;
+        blank.reservedNumbers = { 12, 12, 12, 12, 0 };
+        blank.objects = { image };
+        blank.blankLine = true;
+        OfdBlock block = blank;
+        block.blankLine = false;
+        OfdPage page;
+        page.height = 1485;
+        page.width = 1050;
+        page.lineSpacing = 10;
+        page.charScale = 0;
+        page.marginLeft = page.marginRight = page.marginBottom = page.marginTop = 12;
+        page.blocks = { blank, block };
+        pages.append(page);
+        ++index;
+        pictures.release(i);
+    }
+
+    if (pages.isEmpty()) {
+        // Nothing to pack: the staged folder goes, and no package is made.
+        removeDirRecursively(writer.stagingDir + QStringLiteral("Doc_0"));
+        QDir().rmdir(writer.stagingDir);
+        return result;
+    }
+    if (!writer.generate(pages) || !QFileInfo(partial).isFile() || !QFile::rename(partial, target)) {
+        removeIfPresent(partial);
+        return result;
+    }
+    result.path = target;
+    return result;
+}

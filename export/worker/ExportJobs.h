@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ExportParams.h"
+
+#include <QString>
+#include <QStringList>
+
+// The three exports as plain functions; ExportMainOperation runs them on its thread. Each one
+// writes into params.savePath and never replaces or removes a file that was there before.
+struct ExportResult
+{
+    // The folder (image export) or the document written; empty when nothing was written.
+    QString path;
+    // Pictures that were not exported (unreadable, not writable, no free name), in list order.
+    QStringList skipped;
+};
+
+// Copies of the pictures, scaled and encoded by the parameters, under their own file names (or
+// "_copy_" names when those are taken). Succeeds when at least one picture was written.
+ExportResult exportImages(const QStringList& files, const ExportParams& params);
+
+// One PDF document named by makeUniqueName, the page size and the orientation. Written under a
+// partial name and renamed when complete; succeeds when at least one picture was drawn.
+ExportResult exportPdf(const QStringList& files, const ExportParams& params);
+
+// One OFD package with one A4 page per picture. Written under a partial name and renamed when
+// complete; succeeds when at least one page was written. The pictures are staged below the
+// current folder (data/.cacheofd), so only one OFD export may run at a time in one process.
+ExportResult exportOfd(const QStringList& files, const ExportParams& params);

@@ -1,0 +1,121 @@
+#pragma once
+
+// Checks of exported documents with real readers: poppler's tools and qpdf for PDF, xmllint
+// against the format's schemas for the parts of an OFD package, Qt's zip reader for the package.
+// The schemas are looked for in QV_OFD_SCHEMA_DIR when set, else in ../shared/ofd-schema beside
+// the source tree.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <QtGui/private/qzipreader_p.h>
+
+namespace qvtest {
+
+struct ToolRun
+{
+    bool ok = false; // started, finished and exited with 0
+    QByteArray out;
+    QByteArray err;
+};
+
+inline bool haveTool(const QString& name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+// Runs a tool to its end (generous bound: the machine may be busy).
+inline ToolRun runTool(const QString& name, const QStringList& arguments)
+{
+    ToolRun run;
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(name), arguments);
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "did not finish";
+        return run;
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return run;
+}
+
+inline QString ofdSchemaDir()
+{
+    const QString configured = qEnvironmentVariable("QV_OFD_SCHEMA_DIR");
+    if (!configured.isEmpty())
+        return configured;
+    const QString source = qEnvironmentVariable("QV_SOURCE_DIR", QStringLiteral(QV_SOURCE_DIR));
+    return QDir::cleanPath(source + QStringLiteral("/../shared/ofd-schema"));
+}
+
+inline bool haveOfdValidator()
+{
+    return QFile::exists(ofdSchemaDir() + QStringLiteral("/Page.xsd")) && haveTool(QStringLiteral("xmllint"));
+}
+
+// Schema file of a package part, by its entry name.
+inline QString ofdSchemaFor(const QString& part)
+{
+    if (part == QLatin1String("OFD.xml"))
+        return QStringLiteral("OFD.xsd");
+    if (part.endsWith(QLatin1String("/Document.xml")))
+        return QStringLiteral("Document.xsd");
+    if (part.endsWith(QLatin1String("Res.xml")))
+        return QStringLiteral("Res.xsd");
+    if (part.endsWith(QLatin1String("/Content.xml")))
+        return QStringLiteral("Page.xsd");
+    return QString();
+}
+
+// xmllint on one part; the messages come back for the failure report.
+inline bool validateOfdPart(const QString& part, const QByteArray& data, QString* messages)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("part.xml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+        *messages = QStringLiteral("cannot write the part for checking");
+        return false;
+    }
+    file.close();
+    const ToolRun lint = runTool(QStringLiteral("xmllint"),
+                                 { QStringLiteral("--noout"), QStringLiteral("--schema"),
+                                   ofdSchemaDir() + QLatin1Char('/') + ofdSchemaFor(part), file.fileName() });
+    *messages = part + QStringLiteral(": ") + QString::fromUtf8(lint.err);
+    return lint.ok;
+}
+
+struct ZipEntry
+{
+    QString name;
+    bool isDir = false;
+    QByteArray data;
+};
+
+// Entries of a zip file in their order; empty when it does not open as a zip.
+inline QVector<ZipEntry> readZip(const QString& path)
+{
+    QVector<ZipEntry> entries;
+    QZipReader zip(path);
+    if (!zip.isReadable() || zip.status() != QZipReader::NoError)
+        return entries;
+    for (const QZipReader::FileInfo& info : zip.fileInfoList()) {
+        ZipEntry entry;
+        entry.name = info.filePath;
+        entry.isDir = info.isDir;
+        if (info.isFile)
+            entry.data = zip.fileData(info.filePath);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace qvtest
