@@ -37,6 +37,13 @@ void QorVistolenDev::takeCaptureSlot(QString action, QString path, bool iSuccess
         auto* upload = new ALPostFile;
         m_ALPostFile = upload;
         connect(upload, &ALPostFile::sigReplyMessage, this, &QorVistolenDev::replyFinished);
+        // Released on every path, answered or not, once control has left its own signal; a newer
+        // pending upload stays.
+        connect(upload, &ALPostFile::sigUploadDone, upload, [upload] {
+            upload->deleteLater();
+            if (m_ALPostFile == upload)
+                m_ALPostFile = nullptr;
+        });
         upload->setServerAddr(ocrEndpoint());
         upload->setPostFilePath(path);
         return;
@@ -78,13 +85,6 @@ void QorVistolenDev::replyFinished(int retCode, QString msg)
         record.code = retCode;
         record.message = msg.toUtf8().toStdString();
         sendRecord(record);
-    }
-    // Release the upload that answered, once control has left its own signal; a newer pending
-    // upload stays.
-    if (auto* upload = qobject_cast<ALPostFile*>(sender())) {
-        upload->deleteLater();
-        if (m_ALPostFile == upload)
-            m_ALPostFile = nullptr;
     }
 }
 

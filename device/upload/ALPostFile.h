@@ -9,9 +9,13 @@ class QNetworkReply;
 // One upload of a saved page to the text-recognition service, answered by sigReplyMessage with
 // code 0 and the recognised text, or code 1 and a message. Some replies carry no usable member;
 // then no answer comes (a transfer that takes too long ends as a failure, never silently).
+// sigUploadDone follows on every path, answered or not, so that the owner can release the object.
+//
+// The reply held in memory never exceeds kMaxOcrReplyBytes: it is read as it arrives, from a small
+// network buffer, and the transfer is aborted as soon as it would grow past the bound.
 //
 // Threads: lives on the GUI thread; its network reply arrives there. One object, one upload; the
-// owner deletes it (deferred) after the answer.
+// owner deletes it (deferred) once sigUploadDone has come.
 class ALPostFile : public QObject
 {
     Q_OBJECT
@@ -32,14 +36,20 @@ public:
 
 signals:
     void sigReplyMessage(int retCode, QString msg);
+    // The upload is over, whether or not sigReplyMessage came; emitted once, last.
+    void sigUploadDone();
 
 private slots:
     void replyFinished(QNetworkReply* reply);
 
 private:
     void postFile();
+    // Moves what the reply holds into m_body, or aborts it when that would pass the bound.
+    void takeReplyData(QNetworkReply* reply);
 
     QString m_serverAddr;
     QString m_filePath;
     QNetworkAccessManager* m_manager;
+    QByteArray m_body;
+    bool m_tooLong = false;
 };

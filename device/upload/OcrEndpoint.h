@@ -16,3 +16,5 @@ int ocrTimeoutMs();
 
 // Largest reply body accepted; a longer reply is cut off and answered as a failure.
 constexpr qint64 kMaxOcrReplyBytes = 16 * 1024 * 1024;
+// How much of a reply Qt's network thread may buffer before the upload reads it.
+constexpr qint64 kOcrReadChunkBytes = 256 * 1024;

@@ -5,9 +5,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <utility>
 
 namespace qvtest {
 
@@ -31,7 +34,7 @@ struct RecordedRequest
 class LoopbackHttpServer : public QTcpServer
 {
 public:
-    enum class Mode { Answer, Stall, Pieces, Flood };
+    enum class Mode { Answer, Stall, Hold, Pieces, Flood };
 
     LoopbackHttpServer() { listen(QHostAddress::LocalHost, 0); }
 
@@ -47,6 +50,20 @@ public:
         m_status = status;
     }
     void stall() { m_mode = Mode::Stall; }
+    // Keeps each request unanswered until release() answers all of them, so that a test decides
+    // when a reply comes instead of a timer.
+    void hold() { m_mode = Mode::Hold; }
+    void release(const QByteArray& body, int status = 200)
+    {
+        m_body = body;
+        m_status = status;
+        for (QTcpSocket* socket : std::exchange(m_held, {})) {
+            if (socket) {
+                socket->write(headerFor(m_body.size()) + m_body);
+                socket->disconnectFromHost();
+            }
+        }
+    }
     // Sends the body in `pieces` parts, `pauseMs` apart.
     void answerInPieces(const QByteArray& body, int pieces, int pauseMs)
     {
@@ -55,11 +72,13 @@ public:
         m_pieces = pieces;
         m_pauseMs = pauseMs;
     }
-    // Sends `bytes` of garbage as the body.
-    void flood(qint64 bytes)
+    // Sends `bytes` of garbage as the body; without a declared length the body simply runs until
+    // the connection closes.
+    void flood(qint64 bytes, bool declareLength = true)
     {
         m_mode = Mode::Flood;
         m_floodBytes = bytes;
+        m_floodDeclared = declareLength;
     }
 
     QList<RecordedRequest> requests;
@@ -102,6 +121,9 @@ private:
         switch (m_mode) {
         case Mode::Stall:
             return; // never answers
+        case Mode::Hold:
+            m_held.append(socket);
+            return;
         case Mode::Answer:
             socket->write(headerFor(m_body.size()) + m_body);
             socket->disconnectFromHost();
@@ -121,7 +143,7 @@ private:
             return;
         }
         case Mode::Flood: {
-            socket->write(headerFor(m_floodBytes));
+            socket->write(m_floodDeclared ? headerFor(m_floodBytes) : headerWithoutLength());
             auto* sent = new qint64(0);
             connect(socket, &QObject::destroyed, [sent] { delete sent; });
             auto pump = [this, socket, sent] {
@@ -141,6 +163,12 @@ private:
         }
     }
 
+    QByteArray headerWithoutLength() const
+    {
+        return QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(m_status) +
+               QByteArrayLiteral(" OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+    }
+
     QByteArray headerFor(qint64 length) const
     {
         return QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(m_status) +
@@ -154,6 +182,8 @@ private:
     int m_pieces = 1;
     int m_pauseMs = 0;
     qint64 m_floodBytes = 0;
+    bool m_floodDeclared = true;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 } // namespace qvtest

@@ -12,6 +12,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "DeviceTestHost.h"
+#include "ProcessMemory.h"
 #include "QvTest.h"
 
 #include <QImageReader>
@@ -64,19 +65,6 @@ Answer nextAnswer(const QString& type, int timeoutMs)
 int answersOfType(const QString& type)
 {
     return int(std::count_if(g_answers.cbegin(), g_answers.cend(), [&](const Answer& a) { return a.type == type; }));
-}
-
-// Peak resident memory of this process so far, in kB (VmHWM), or -1 when it cannot be read.
-qint64 peakResidentKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Sets an environment variable for one scope and takes it away again, whatever way the scope ends.
@@ -387,7 +375,7 @@ private slots:
         }
         const ScopedEnv endpoint("QORVISTOLEN_OCR_URL", url.toUtf8());
         const ScopedEnv timeout("QORVISTOLEN_OCR_TIMEOUT_MS", QByteArray::number(kOcrTimeoutMs));
-        const qint64 peakBefore = peakResidentKb();
+        const qint64 peakBefore = qvtest::peakResidentKb();
 
         dev->SetExportOcr();
         const Answer answer = nextAnswer(QStringLiteral("exportocr"), kAnswerWaitMs);
@@ -405,8 +393,8 @@ private slots:
         // The reply is cut off long before the flood ends, so memory grows by far less than it.
         // (Left out under AddressSanitizer, whose quarantine keeps freed blocks resident.)
         if (fault == ServiceFault::Flood && peakBefore > 0)
-            QVERIFY2(peakResidentKb() - peakBefore < 48 * 1024,
-                     qPrintable(QString("peak grew by %1 kB").arg(peakResidentKb() - peakBefore)));
+            QVERIFY2(qvtest::peakResidentKb() - peakBefore < 48 * 1024,
+                     qPrintable(QString("peak grew by %1 kB").arg(qvtest::peakResidentKb() - peakBefore)));
 #else
         Q_UNUSED(peakBefore)
 #endif

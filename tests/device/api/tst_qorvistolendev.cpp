@@ -275,6 +275,96 @@ private slots:
         QTRY_COMPARE(ALPostFile::liveCount(), 0);
     }
 
+    void everyUploadReleased_data()
+    {
+        QTest::addColumn<QByteArray>("reply"); // empty: nothing listens at the endpoint
+        QTest::addColumn<bool>("stall");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<int>("code");
+        const QByteArray none;
+        QTest::newRow("success") << QByteArray(R"({"error_code":0,"url":"text"})") << false << true << 0;
+        QTest::newRow("failure") << QByteArray(R"({"error_code":4,"message":"busy"})") << false << true << 1;
+        QTest::newRow("not JSON") << QByteArray("<html>502</html>") << false << true << 1;
+        QTest::newRow("no error_code") << QByteArray(R"({"url":"text"})") << false << false << 0;
+        QTest::newRow("neither url nor message") << QByteArray(R"({"error_code":0})") << false << false << 0;
+        QTest::newRow("failure without message") << QByteArray(R"({"error_code":2})") << false << false << 0;
+        QTest::newRow("connection refused") << none << false << true << 1;
+        QTest::newRow("time-out") << none << true << true << 1;
+    }
+
+    // An upload object goes after its reply whatever the reply was; replies without a usable
+    // member still send no record.
+    void everyUploadReleased()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, stall);
+        QFETCH(bool, answered);
+        QFETCH(int, code);
+        qvtest::LoopbackHttpServer server;
+        QString url = server.url();
+        if (stall) {
+            server.stall();
+        } else if (reply.isEmpty()) {
+            const quint16 port = server.serverPort();
+            server.close();
+            url = QStringLiteral("http://127.0.0.1:%1/uploadocrapi").arg(port);
+        } else {
+            server.answer(reply);
+        }
+        qputenv("QORVISTOLEN_OCR_URL", url.toUtf8());
+        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", "500");
+        QVERIFY(openAt(0, 640, 480));
+        waitFrames(camera, 2);
+        g_records.clear();
+        dev->SetExportOcr();
+        // The page is saved and posted, then the upload ends one way or the other.
+        Record ocr;
+        if (answered)
+            ocr = waitForRecord("exportocr");
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ALPostFile::liveCount(), 0, 20000);
+        qunsetenv("QORVISTOLEN_OCR_URL");
+        qunsetenv("QORVISTOLEN_OCR_TIMEOUT_MS");
+        if (answered) {
+            QCOMPARE(ocr.type, QStringLiteral("exportocr"));
+            QCOMPARE(ocr.code, code);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(g_records.isEmpty());
+    }
+
+    // A reply of an older upload releases that upload only; the newer one stays pending and is
+    // answered and released in its turn.
+    void olderUploadEndsWhileANewerWaits()
+    {
+        qvtest::LoopbackHttpServer first;
+        qvtest::LoopbackHttpServer second;
+        first.hold();
+        second.hold();
+        QVERIFY(openAt(0, 640, 480));
+        waitFrames(camera, 2);
+        g_records.clear();
+        qputenv("QORVISTOLEN_OCR_URL", first.url().toUtf8());
+        dev->SetExportOcr();
+        QTRY_COMPARE_WITH_TIMEOUT(first.requests.size(), 1, 20000);
+        qputenv("QORVISTOLEN_OCR_URL", second.url().toUtf8());
+        dev->SetExportOcr();
+        QTRY_COMPARE_WITH_TIMEOUT(second.requests.size(), 1, 20000);
+        qunsetenv("QORVISTOLEN_OCR_URL");
+        QCOMPARE(ALPostFile::liveCount(), 2);
+
+        first.release(R"({"message":"no error code"})"); // unanswered
+        QTRY_COMPARE_WITH_TIMEOUT(ALPostFile::liveCount(), 1, 20000);
+        QVERIFY(g_records.isEmpty());
+
+        second.release(R"({"error_code":0,"url":"second page"})");
+        const Record ocr = waitForRecord("exportocr");
+        QCOMPARE(ocr.code, 0);
+        QCOMPARE(ocr.message, QStringLiteral("second page"));
+        QTRY_COMPARE_WITH_TIMEOUT(ALPostFile::liveCount(), 0, 20000);
+    }
+
     void options()
     {
         dev->SetDpi(0);

@@ -3,9 +3,13 @@
 #include "upload/OcrReply.h"
 
 #include "LoopbackHttpServer.h"
+#include "ProcessMemory.h"
 #include "QvTest.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QThread>
 #include <QSignalSpy>
 
 Q_DECLARE_METATYPE(std::optional<OcrAnswer>)
@@ -77,10 +81,12 @@ private slots:
         const QString path = writeFile("page.jpg", "picture bytes");
         ALPostFile upload;
         QSignalSpy replies(&upload, &ALPostFile::sigReplyMessage);
-        QSignalSpy finished(upload.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+        QSignalSpy done(&upload, &ALPostFile::sigUploadDone);
         upload.setServerAddr(server.url());
         upload.setPostFilePath(path);
-        QVERIFY(finished.wait(5000));
+        // Answered or not, the upload says that it is over, after any answer.
+        QVERIFY(done.wait(20000));
+        QCOMPARE(done.count(), 1);
         QCOMPARE(replies.count(), answered ? 1 : 0);
         if (answered) {
             QCOMPARE(replies.at(0).at(0).toInt(), code);
@@ -130,30 +136,36 @@ private slots:
         qvtest::LoopbackHttpServer server;
         ALPostFile upload;
         QSignalSpy replies(&upload, &ALPostFile::sigReplyMessage);
+        QSignalSpy done(&upload, &ALPostFile::sigUploadDone);
         upload.setServerAddr(withUrl ? server.url() : QString());
         upload.setPostFilePath(path);
         QCOMPARE(replies.count(), 1); // answered at once, nothing sent
         QCOMPARE(replies.at(0).at(0).toInt(), 1);
         QCOMPARE(replies.at(0).at(1).toString(), message);
-        QTest::qWait(20);
+        QCOMPARE(done.count(), 1);
+        QCoreApplication::processEvents();
         QVERIFY(server.requests.isEmpty());
     }
 
-    // Every way the service can misbehave ends in exactly one failure answer.
+    // Every way the service can misbehave ends in exactly one failure answer, and a flood costs
+    // no more memory than the reply bound, whether or not the service declares its length.
     void misbehavingService_data()
     {
-        QTest::addColumn<int>("mode"); // 0 refused, 1 stall, 2 slow pieces, 3 flood
+        QTest::addColumn<int>("mode"); // 0 refused, 1 stall, 2 slow pieces, 3 flood, 4 undeclared flood
         QTest::addColumn<int>("expectedCode");
         QTest::newRow("refused") << 0 << 1;
         QTest::newRow("stalled past the time-out") << 1 << 1;
         QTest::newRow("slow pieces within the time-out") << 2 << 0;
         QTest::newRow("50 MB of garbage") << 3 << 1;
+        QTest::newRow("50 MB of garbage, length not declared") << 4 << 1;
     }
     void misbehavingService()
     {
         QFETCH(int, mode);
         QFETCH(int, expectedCode);
-        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", "1500");
+        // Long enough for the slow answer on a busy machine, short enough for the stalled one; a
+        // flood must end by its size, not by the clock.
+        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", mode >= 3 ? "60000" : "3000");
         qvtest::LoopbackHttpServer server;
         QString url = server.url();
         if (mode == 0) {
@@ -165,17 +177,73 @@ private slots:
         } else if (mode == 2) {
             server.answerInPieces(R"({"error_code":0,"url":"slow but fine"})", 4, 100);
         } else {
-            server.flood(50LL * 1024 * 1024);
+            server.flood(50LL * 1024 * 1024, mode == 3);
         }
+        const qint64 peakBefore = qvtest::peakResidentKb();
         ALPostFile upload;
         QSignalSpy replies(&upload, &ALPostFile::sigReplyMessage);
+        QSignalSpy done(&upload, &ALPostFile::sigUploadDone);
         upload.setServerAddr(url);
         upload.setPostFilePath(writeFile("page.jpg", "picture"));
-        QVERIFY(replies.wait(15000));
-        QTest::qWait(50);
+        QVERIFY(done.wait(30000));
+        qunsetenv("QORVISTOLEN_OCR_TIMEOUT_MS");
         QCOMPARE(replies.count(), 1);
         QCOMPARE(replies.at(0).at(0).toInt(), expectedCode);
-        qunsetenv("QORVISTOLEN_OCR_TIMEOUT_MS");
+        if (expectedCode == 0)
+            QCOMPARE(replies.at(0).at(1).toString(), QStringLiteral("slow but fine"));
+        // Whatever the server still sends, nothing more comes.
+        QCoreApplication::processEvents();
+        QCOMPARE(replies.count(), 1);
+        QCOMPARE(done.count(), 1);
+#if !defined(__SANITIZE_ADDRESS__)
+        // (Left out under AddressSanitizer, whose quarantine keeps freed blocks resident.)
+        if (mode >= 3 && peakBefore > 0) {
+            const qint64 grown = qvtest::peakResidentKb() - peakBefore;
+            QVERIFY2(grown < 32 * 1024, qPrintable(QString("peak grew by %1 kB").arg(grown)));
+        }
+#else
+        Q_UNUSED(peakBefore)
+#endif
+    }
+
+    // The bound holds while the GUI thread is too busy to read: Qt's network thread must stop
+    // taking data, not merely be watched. The service runs on a thread of its own so that it
+    // keeps sending meanwhile.
+    void floodWhileTheGuiThreadIsBusy()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer's quarantine keeps freed blocks resident");
+#endif
+        QThread serviceThread;
+        auto* server = new qvtest::LoopbackHttpServer;
+        QVERIFY(server->isListening());
+        server->flood(50LL * 1024 * 1024, false);
+        const QString url = server->url();
+        server->moveToThread(&serviceThread);
+        connect(&serviceThread, &QThread::finished, server, &QObject::deleteLater);
+        serviceThread.start();
+        const auto stopService = qScopeGuard([&serviceThread] {
+            serviceThread.quit();
+            serviceThread.wait();
+        });
+
+        const qint64 peakBefore = qvtest::peakResidentKb();
+        QVERIFY(peakBefore > 0);
+        ALPostFile upload;
+        QSignalSpy replies(&upload, &ALPostFile::sigReplyMessage);
+        QSignalSpy done(&upload, &ALPostFile::sigUploadDone);
+        upload.setServerAddr(url);
+        upload.setPostFilePath(writeFile("page.jpg", "picture"));
+        auto* reply = upload.findChild<QNetworkReply*>();
+        QVERIFY(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->bytesAvailable() > 0 || done.count() > 0, 20000);
+        // The GUI thread is busy: nothing reads the reply while the service keeps sending.
+        QThread::msleep(2000);
+        QVERIFY(done.count() > 0 || done.wait(60000));
+        QCOMPARE(replies.count(), 1);
+        QCOMPARE(replies.at(0).at(0).toInt(), 1);
+        const qint64 grown = qvtest::peakResidentKb() - peakBefore;
+        QVERIFY2(grown < 32 * 1024, qPrintable(QString("peak grew by %1 kB").arg(grown)));
     }
 
     void endpointSetting()
