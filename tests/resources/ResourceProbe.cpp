@@ -1,0 +1,6 @@
+#include "ResourceProbe.h"
+
+int resourceProbe()
+{
+    return 1;
+}
