@@ -3,6 +3,7 @@
 // The first argument chooses what it does; the output it prints is read by the tests.
 
 #include "common/Log.h"
+#include "settings/BackupSettings.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +46,29 @@ int logEntries(const QStringList& args)
     return 0;
 }
 
+// Sets pairs of keys and values through one BackupSettings, which publishes them when it goes
+// away (in the server process).
+int setSettings(const QStringList& pairs)
+{
+    if (pairs.size() % 2 != 0)
+        return 2;
+    BackupSettings settings;
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+        settings.setValue(pairs.at(i), pairs.at(i + 1));
+    return 0;
+}
+
+int s_crashAfterKeys = 0;
+
+// Ends the process in the middle of a copy, with what was copied so far on disk.
+void crashDuringCopy(QSettings& target, int copiedKeys)
+{
+    if (copiedKeys == s_crashAfterKeys) {
+        target.sync();
+        ::_exit(3);
+    }
+}
+
 int printOut(const QString& text)
 {
     QTextStream(stdout) << text << '\n';
@@ -66,6 +92,35 @@ int main(int argc, char** argv)
         return logEntries(args);
     if (mode == QLatin1String("logone") && args.size() == 2) {
         clipLog(args.at(1), args.at(0).toInt());
+        return 0;
+    }
+    // settings-set <server 0|1> <key> <value>...
+    if (mode == QLatin1String("settings-set") && !args.isEmpty()) {
+        app.setProperty("Wexlo_server", args.takeFirst() == QLatin1String("1"));
+        return setSettings(args);
+    }
+    // settings-crash <keys copied before the end> <key> <value>...: as the server
+    if (mode == QLatin1String("settings-crash") && !args.isEmpty()) {
+        app.setProperty("Wexlo_server", true);
+        s_crashAfterKeys = args.takeFirst().toInt();
+        setSettingsCopyObserver(&crashDuringCopy);
+        return setSettings(args);
+    }
+    // settings-dump <main|backup>: every key and value of the store, one "key=value" a line
+    if (mode == QLatin1String("settings-dump") && args.size() == 1) {
+        const QString application = QCoreApplication::applicationName()
+            + (args.at(0) == QLatin1String("backup") ? QStringLiteral("-bak") : QString());
+        const QSettings store(QSettings::defaultFormat(), QSettings::UserScope,
+            QCoreApplication::organizationName(), application);
+        QTextStream out(stdout);
+        for (const QString& key : store.allKeys())
+            out << key << '=' << store.value(key).toString() << '\n';
+        return 0;
+    }
+    // settings-start: the server's start-up repair
+    if (mode == QLatin1String("settings-start")) {
+        app.setProperty("Wexlo_server", true);
+        restoreSettingsAtStart();
         return 0;
     }
     if (mode == QLatin1String("level"))
