@@ -5,7 +5,6 @@
 #include "capture/platform/v4l2/V4l2Source.h"
 
 #include <cerrno>
-#include <dirent.h>
 
 namespace vcap {
 namespace v4l2 {
@@ -14,8 +13,9 @@ namespace {
 class V4l2Moniker : public IMoniker
 {
 public:
-    explicit V4l2Moniker(V4l2NodeInfo node)
-        : m_node(std::move(node))
+    V4l2Moniker(std::shared_ptr<V4l2System> system, V4l2NodeInfo node)
+        : m_system(std::move(system))
+        , m_node(std::move(node))
     {
     }
 
@@ -30,10 +30,11 @@ public:
 
     HRESULT BindToObject(std::shared_ptr<IBaseFilter>& filter) override
     {
-        return V4l2Source::create(m_node, filter);
+        return V4l2Source::create(m_system, m_node, filter);
     }
 
 private:
+    const std::shared_ptr<V4l2System> m_system;
     const V4l2NodeInfo m_node;
 };
 
@@ -42,34 +43,32 @@ class V4l2Backend : public CameraBackend
 public:
     HRESULT enumerate(std::vector<std::shared_ptr<IMoniker>>& monikers) override
     {
+        const std::shared_ptr<V4l2System> system = v4l2System();
         std::vector<V4l2NodeInfo> nodes;
-        const HRESULT hr = scanCaptureNodes("/dev", nodes);
+        const HRESULT hr = scanCaptureNodes(system, "/dev", nodes);
         for (const V4l2NodeInfo& node : nodes)
-            monikers.push_back(makeMoniker(node));
+            monikers.push_back(makeMoniker(system, node));
         return hr;
     }
 };
 
 } // namespace
 
-HRESULT scanCaptureNodes(const std::string& devDir, std::vector<V4l2NodeInfo>& nodes)
+HRESULT scanCaptureNodes(const std::shared_ptr<V4l2System>& system, const std::string& devDir,
+                         std::vector<V4l2NodeInfo>& nodes)
 {
     nodes.clear();
-    DIR* dir = ::opendir(devDir.c_str());
-    if (!dir)
-        return hresultFromErrno(errno);
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        names.emplace_back(entry->d_name);
-    ::closedir(dir);
+    if (const int error = system->listFolder(devDir, names))
+        return hresultFromErrno(error);
 
     for (const std::string& name : sortedVideoNodes(std::move(names))) {
         const std::string path = devDir + "/" + name;
-        V4l2Node node;
+        V4l2Node node(system);
         v4l2_capability caps{};
         const int openError = node.open(path);
         if (openError == EBUSY) {
-            if (const auto held = V4l2Source::heldNode(path))
+            if (const auto held = V4l2Source::heldNode(*system, path))
                 nodes.push_back(*held);
             continue;
         }
@@ -81,9 +80,9 @@ HRESULT scanCaptureNodes(const std::string& devDir, std::vector<V4l2NodeInfo>& n
     return S_OK;
 }
 
-std::shared_ptr<IMoniker> makeMoniker(const V4l2NodeInfo& node)
+std::shared_ptr<IMoniker> makeMoniker(std::shared_ptr<V4l2System> system, const V4l2NodeInfo& node)
 {
-    return std::make_shared<V4l2Moniker>(node);
+    return std::make_shared<V4l2Moniker>(std::move(system), node);
 }
 
 } // namespace v4l2

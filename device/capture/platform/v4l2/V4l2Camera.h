@@ -15,11 +15,14 @@ namespace vcap {
 namespace v4l2 {
 
 // The capture nodes among the "videoN" entries of `devDir`, ordered by number. Nodes that cannot
-// be opened or asked (missing, unreadable, busy, vanished, not V4L2) are left out. A failure only
-// when the folder itself cannot be read.
-HRESULT scanCaptureNodes(const std::string& devDir, std::vector<V4l2NodeInfo>& nodes);
+// be opened or asked (missing, unreadable, busy, vanished, not V4L2) are left out, except a node
+// that is busy because a source filter of this process holds it. A failure only when the folder
+// itself cannot be read.
+HRESULT scanCaptureNodes(const std::shared_ptr<V4l2System>& system, const std::string& devDir,
+                         std::vector<V4l2NodeInfo>& nodes);
 
-std::shared_ptr<IMoniker> makeMoniker(const V4l2NodeInfo& node);
+// A moniker whose source filter opens `node` through `system`.
+std::shared_ptr<IMoniker> makeMoniker(std::shared_ptr<V4l2System> system, const V4l2NodeInfo& node);
 
 } // namespace v4l2
 } // namespace vcap

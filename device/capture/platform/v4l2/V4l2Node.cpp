@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace vcap {
 namespace v4l2 {
@@ -27,13 +25,19 @@ V4l2NodeInfo describeNode(const std::string& path, const v4l2_capability& caps)
     return info;
 }
 
+V4l2Node::V4l2Node(std::shared_ptr<V4l2System> system)
+    : m_system(std::move(system))
+{
+}
+
 V4l2Node::~V4l2Node()
 {
     close();
 }
 
 V4l2Node::V4l2Node(V4l2Node&& other) noexcept
-    : m_fd(other.m_fd)
+    : m_system(other.m_system)
+    , m_fd(other.m_fd)
 {
     other.m_fd = -1;
 }
@@ -42,6 +46,7 @@ V4l2Node& V4l2Node::operator=(V4l2Node&& other) noexcept
 {
     if (this != &other) {
         close();
+        m_system = other.m_system;
         m_fd = other.m_fd;
         other.m_fd = -1;
     }
@@ -51,14 +56,14 @@ V4l2Node& V4l2Node::operator=(V4l2Node&& other) noexcept
 int V4l2Node::open(const std::string& path)
 {
     close();
-    m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    m_fd = m_system->open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
     return m_fd < 0 ? errno : 0;
 }
 
 void V4l2Node::close()
 {
     if (m_fd >= 0)
-        ::close(m_fd);
+        m_system->close(m_fd);
     m_fd = -1;
 }
 
@@ -68,7 +73,7 @@ int V4l2Node::ioctl(unsigned long request, void* argument) const
         return EBADF;
     int result;
     do {
-        result = ::ioctl(m_fd, request, argument);
+        result = m_system->ioctl(m_fd, request, argument);
     } while (result < 0 && errno == EINTR);
     return result < 0 ? errno : 0;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// An open V4L2 node: owns the file descriptor and asks the node what it is and what it offers.
-// Calls answer errno values (0 for success) so that the caller decides what a failure means.
+// An open V4L2 node: owns the file descriptor and asks the node what it is and what it offers,
+// through the system it was opened with. Calls answer errno values (0 for success) so that the
+// caller decides what a failure means.
 //
 // Threads: the queries and control calls may come from any thread at the same time (the driver
 // serialises ioctls on one descriptor); the descriptor is closed only by the owner, when no other
 // thread uses it.
 
 #include "capture/platform/v4l2/V4l2Mapping.h"
+#include "capture/platform/v4l2/V4l2System.h"
 
 #include <optional>
 #include <string>
@@ -30,7 +32,7 @@ V4l2NodeInfo describeNode(const std::string& path, const v4l2_capability& caps);
 class V4l2Node
 {
 public:
-    V4l2Node() = default;
+    explicit V4l2Node(std::shared_ptr<V4l2System> system);
     ~V4l2Node();
     V4l2Node(V4l2Node&& other) noexcept;
     V4l2Node& operator=(V4l2Node&& other) noexcept;
@@ -43,6 +45,7 @@ public:
     void close();
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
+    V4l2System& system() const { return *m_system; }
 
     // An ioctl, repeated when a signal interrupted it; 0 or errno.
     int ioctl(unsigned long request, void* argument) const;
@@ -60,6 +63,7 @@ public:
     int setControl(std::uint32_t id, std::int32_t value) const;
 
 private:
+    std::shared_ptr<V4l2System> m_system;
     int m_fd = -1;
 };
 

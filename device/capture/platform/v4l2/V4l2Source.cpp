@@ -50,28 +50,37 @@ v4l2_format formatOf(const V4l2Capability& cap)
     return format;
 }
 
-// Nodes held open by live source filters, by path, with the number of holders.
+// Drivers adjust a format they cannot take instead of refusing it; frames of another size or
+// encoding than the media type says must not be passed on as if they were the asked-for ones.
+bool granted(const v4l2_format& format, const V4l2Capability& cap)
+{
+    return format.fmt.pix.pixelformat == cap.fourcc && format.fmt.pix.width == std::uint32_t(cap.width)
+           && format.fmt.pix.height == std::uint32_t(cap.height);
+}
+
+// Nodes held open by live source filters, by system and path, with the number of holders.
 struct HeldNodes
 {
+    using Key = std::pair<const V4l2System*, std::string>;
     std::mutex mutex;
-    std::map<std::string, std::pair<int, V4l2NodeInfo>> nodes;
+    std::map<Key, std::pair<int, V4l2NodeInfo>> nodes;
 
     static HeldNodes& instance()
     {
         static HeldNodes held;
         return held;
     }
-    void add(const V4l2NodeInfo& info)
+    void add(const V4l2System& system, const V4l2NodeInfo& info)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto& entry = nodes[info.path];
+        auto& entry = nodes[Key(&system, info.path)];
         ++entry.first;
         entry.second = info;
     }
-    void remove(const std::string& path)
+    void remove(const V4l2System& system, const std::string& path)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto it = nodes.find(path);
+        auto it = nodes.find(Key(&system, path));
         if (it != nodes.end() && --it->second.first <= 0)
             nodes.erase(it);
     }
@@ -118,10 +127,11 @@ private:
 
 } // namespace
 
-HRESULT V4l2Source::create(const V4l2NodeInfo& info, std::shared_ptr<IBaseFilter>& out)
+HRESULT V4l2Source::create(const std::shared_ptr<V4l2System>& system, const V4l2NodeInfo& info,
+                           std::shared_ptr<IBaseFilter>& out)
 {
     out.reset();
-    V4l2Node node;
+    V4l2Node node(system);
     if (const int error = node.open(info.path))
         return hresultFromErrno(error);
     v4l2_capability caps{};
@@ -145,11 +155,11 @@ HRESULT V4l2Source::create(const V4l2NodeInfo& info, std::shared_ptr<IBaseFilter
     return S_OK;
 }
 
-std::optional<V4l2NodeInfo> V4l2Source::heldNode(const std::string& path)
+std::optional<V4l2NodeInfo> V4l2Source::heldNode(const V4l2System& system, const std::string& path)
 {
     HeldNodes& held = HeldNodes::instance();
     std::lock_guard<std::mutex> lock(held.mutex);
-    const auto it = held.nodes.find(path);
+    const auto it = held.nodes.find(HeldNodes::Key(&system, path));
     if (it == held.nodes.end())
         return std::nullopt;
     return it->second.second;
@@ -167,7 +177,7 @@ V4l2Source::V4l2Source(V4l2NodeInfo info, V4l2Node node, int wakeFd, std::vector
         m_flipCaps |= VideoControlFlag_FlipHorizontal;
     if (controlExists(m_node, V4L2_CID_VFLIP))
         m_flipCaps |= VideoControlFlag_FlipVertical;
-    HeldNodes::instance().add(m_info);
+    HeldNodes::instance().add(m_node.system(), m_info);
 }
 
 V4l2Source::~V4l2Source()
@@ -185,7 +195,7 @@ V4l2Source::~V4l2Source()
     }
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
-    HeldNodes::instance().remove(m_info.path);
+    HeldNodes::instance().remove(m_node.system(), m_info.path);
 }
 
 bool V4l2Source::offersInterface(const IID& iid) const
@@ -266,6 +276,8 @@ HRESULT V4l2Source::setFormat(const AM_MEDIA_TYPE& type)
         }
         return hresultFromErrno(error);
     }
+    if (!granted(format, *it))
+        return VFW_E_INVALIDMEDIATYPE;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_formatIndex = int(it - m_caps.begin());
     return S_OK;
@@ -433,6 +445,8 @@ int V4l2Source::startStreaming()
     v4l2_format format = formatOf(cap);
     if (const int error = m_node.ioctl(VIDIOC_S_FMT, &format))
         return error;
+    if (!granted(format, cap))
+        return EINVAL;
     v4l2_requestbuffers request{};
     request.count = kBufferCount;
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -451,8 +465,8 @@ int V4l2Source::startStreaming()
         error = m_node.ioctl(VIDIOC_QUERYBUF, &buffer);
         if (error)
             break;
-        void* start = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_node.fd(),
-                             off_t(buffer.m.offset));
+        void* start = m_node.system().mmap(buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_node.fd(),
+                                           off_t(buffer.m.offset));
         if (start == MAP_FAILED) {
             error = errno;
             break;
@@ -474,7 +488,7 @@ void V4l2Source::stopStreaming()
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     m_node.ioctl(VIDIOC_STREAMOFF, &type);
     for (const MappedBuffer& buffer : m_buffers)
-        ::munmap(buffer.start, buffer.length);
+        m_node.system().munmap(buffer.start, buffer.length);
     m_buffers.clear();
     // The driver frees its buffers only once none is mapped.
     v4l2_requestbuffers request{};
@@ -565,7 +579,7 @@ void V4l2Source::stream()
         }
 
         pollfd fds[2] = {{m_node.fd(), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, kFrameTimeoutMs);
+        const int ready = m_node.system().poll(fds, 2, kFrameTimeoutMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

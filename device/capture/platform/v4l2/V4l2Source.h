@@ -26,15 +26,16 @@ namespace v4l2 {
 class V4l2Source : public SourceFilter, public IAMVideoControl, public IAMVideoProcAmp
 {
 public:
-    // Opens the node and reads what it offers. VFW_E_DEVICE_GONE when the node is gone or is no
-    // longer the device of `node`; another failure when it cannot be opened or asked.
-    static HRESULT create(const V4l2NodeInfo& node, std::shared_ptr<IBaseFilter>& out);
+    // Opens the node through `system` and reads what it offers. VFW_E_DEVICE_GONE when the node is
+    // gone or is no longer the device of `node`; another failure when it cannot be opened or asked.
+    static HRESULT create(const std::shared_ptr<V4l2System>& system, const V4l2NodeInfo& node,
+                          std::shared_ptr<IBaseFilter>& out);
     ~V4l2Source() override;
 
-    // The node at `path` when a live source filter holds it open: a driver that allows one open
-    // at a time refuses enumeration's own open then, and the camera must not drop out of the list
-    // because this program uses it. Any thread.
-    static std::optional<V4l2NodeInfo> heldNode(const std::string& path);
+    // The node at `path` of `system` when a live source filter holds it open: a driver that allows
+    // one open at a time refuses enumeration's own open then, and the camera must not drop out of
+    // the list because this program uses it. Any thread.
+    static std::optional<V4l2NodeInfo> heldNode(const V4l2System& system, const std::string& path);
 
     bool offersInterface(const IID& iid) const override;
     GUID currentSubtype() const override;

@@ -100,14 +100,14 @@ private slots:
         QVERIFY(QFile::link("/dev/null", dir.filePath("vbi0")));
 
         std::vector<V4l2NodeInfo> nodes{nodeAt("/stale")};
-        QCOMPARE(scanCaptureNodes(dir.path().toStdString(), nodes), S_OK);
+        QCOMPARE(scanCaptureNodes(machineV4l2System(), dir.path().toStdString(), nodes), S_OK);
         QVERIFY(nodes.empty());
     }
 
     void scanOfAMissingFolderFails()
     {
         std::vector<V4l2NodeInfo> nodes;
-        QVERIFY(FAILED(scanCaptureNodes("/no/such/folder", nodes)));
+        QVERIFY(FAILED(scanCaptureNodes(machineV4l2System(), "/no/such/folder", nodes)));
         QVERIFY(nodes.empty());
     }
 
@@ -122,7 +122,7 @@ private slots:
         setEnabledBackends(previous);
 
         std::vector<V4l2NodeInfo> nodes;
-        QCOMPARE(scanCaptureNodes("/dev", nodes), S_OK);
+        QCOMPARE(scanCaptureNodes(machineV4l2System(), "/dev", nodes), S_OK);
         if (nodes.empty()) {
             QCOMPARE(hr, S_FALSE); // an empty category, not a failure
             QVERIFY(!monikers);
@@ -139,7 +139,7 @@ private slots:
 
     void monikerNamesTheCard()
     {
-        const auto moniker = makeMoniker(nodeAt("/dev/video0"));
+        const auto moniker = makeMoniker(machineV4l2System(), nodeAt("/dev/video0"));
         std::shared_ptr<IPropertyBag> bag;
         QCOMPARE(moniker->BindToStorage(bag), S_OK);
         QVERIFY(bag);
@@ -182,7 +182,7 @@ private slots:
         }
 
         std::shared_ptr<IBaseFilter> filter;
-        const HRESULT hr = makeMoniker(nodeAt(path))->BindToObject(filter);
+        const HRESULT hr = makeMoniker(machineV4l2System(), nodeAt(path))->BindToObject(filter);
         QVERIFY(FAILED(hr));
         if (expected != 0)
             QCOMPARE(qint64(hr), expected);
@@ -191,7 +191,7 @@ private slots:
         // The capture manager's path: the graph reports the failure and keeps nothing.
         std::shared_ptr<IFilterGraph2> graph;
         QCOMPARE(CoCreateInstance(CLSID_FilterGraph, graph), S_OK);
-        QVERIFY(FAILED(graph->AddSourceFilterForMoniker(makeMoniker(nodeAt(path)), nullptr, L"cam", filter)));
+        QVERIFY(FAILED(graph->AddSourceFilterForMoniker(makeMoniker(machineV4l2System(), nodeAt(path)), nullptr, L"cam", filter)));
         QVERIFY(!filter);
     }
 
