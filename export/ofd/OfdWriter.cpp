@@ -28,7 +28,7 @@ int objectCount(const OfdItem& item)
 } // namespace
 
 OfdWriter::OfdWriter(const QString& targetFile)
-    : targetPath(targetFile)
+    : m_targetPath(targetFile)
 {
     setDocInfo();
     namespaceUri = QStringLiteral("http://www.ofdspec.org/2016");
@@ -45,10 +45,10 @@ OfdWriter::OfdWriter(const QString& targetFile)
     };
 
     const QString current = QDir::currentPath();
-    stagingDir = QStringLiteral("%1/%2/%3/").arg(current, QStringLiteral("data"), QStringLiteral(".cacheofd"));
-    if (!QDir(stagingDir).exists() && !QDir().mkpath(stagingDir)) {
+    m_stagingDir = QStringLiteral("%1/%2/%3/").arg(current, QStringLiteral("data"), QStringLiteral(".cacheofd"));
+    if (!QDir(m_stagingDir).exists() && !QDir().mkpath(m_stagingDir)) {
         // Created later, by the first addImage.
-        stagingDir = QStringLiteral("%1/.cacheofd/").arg(current);
+        m_stagingDir = QStringLiteral("%1/.cacheofd/").arg(current);
     }
 }
 
@@ -63,10 +63,10 @@ void OfdWriter::setDocInfo()
 
 QString OfdWriter::addImage(int index, const QString& suffix)
 {
-    const QString resDir = QStringLiteral("%1Doc_0/Res/").arg(stagingDir);
+    const QString resDir = QStringLiteral("%1Doc_0/Res/").arg(m_stagingDir);
     if (!QDir(resDir).exists() && !QDir().mkpath(resDir))
         return QString();
-    return QStringLiteral("%1Doc_0/Res/image_%2.%3").arg(stagingDir).arg(index).arg(suffix);
+    return QStringLiteral("%1Doc_0/Res/image_%2.%3").arg(m_stagingDir).arg(index).arg(suffix);
 }
 
 QString OfdWriter::fontId(const QString& family) const
@@ -84,13 +84,13 @@ bool OfdWriter::copyImageToRes(const QString& file, int index)
     if (!QFile::exists(file))
         return false;
     const QString target = QStringLiteral("%1Doc_0/Res/image_%2.%3")
-                               .arg(stagingDir).arg(index).arg(QFileInfo(file).suffix());
+                               .arg(m_stagingDir).arg(index).arg(QFileInfo(file).suffix());
     return QFile::copy(file, target);
 }
 
 bool OfdWriter::addImageFile(const QString& file, int index)
 {
-    if (!ensureDir(QStringLiteral("%1Doc_0/Res/").arg(stagingDir)))
+    if (!ensureDir(QStringLiteral("%1Doc_0/Res/").arg(m_stagingDir)))
         return false;
     if (!copyImageToRes(file, index))
         return false;
@@ -100,7 +100,12 @@ bool OfdWriter::addImageFile(const QString& file, int index)
 
 bool OfdWriter::generate(QVector<OfdPage> pageList)
 {
-    QDir staging(stagingDir);
+    if (pageList.isEmpty()) {
+        // A document needs at least one page. Pictures staged for it go; the target stays as it is.
+        removeDirRecursively(m_stagingDir + kDocDir);
+        return false;
+    }
+    QDir staging(m_stagingDir);
     staging.mkdir(kDocDir);
     staging.mkdir(QStringLiteral("Doc_0/Res"));
 
@@ -120,10 +125,10 @@ bool OfdWriter::generate(QVector<OfdPage> pageList)
 
     const bool packed = zipPackage();
 
-    QFile::remove(stagingDir + QStringLiteral("OFD.xml"));
-    removeDirRecursively(stagingDir + kDocDir);
+    QFile::remove(m_stagingDir + QStringLiteral("OFD.xml"));
+    removeDirRecursively(m_stagingDir + kDocDir);
     if (packed)
-        removeDirRecursively(stagingDir);
+        removeDirRecursively(m_stagingDir);
     return packed;
 }
 
@@ -198,7 +203,7 @@ QString OfdWriter::number(double value)
 
 bool OfdWriter::beginPart(const QString& relativePath)
 {
-    m_partFile.setFileName(stagingDir + relativePath);
+    m_partFile.setFileName(m_stagingDir + relativePath);
     if (!m_partFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     m_xml.setDevice(&m_partFile);
@@ -390,7 +395,7 @@ bool OfdWriter::writeContentXml(int pageIndex, const OfdPageContent& content)
 
 bool OfdWriter::zipPackage()
 {
-    QZipWriter zip(targetPath, QIODevice::WriteOnly | QIODevice::Truncate);
+    QZipWriter zip(m_targetPath, QIODevice::WriteOnly | QIODevice::Truncate);
     if (zip.status() != QZipWriter::NoError)
         return false; // nothing was created
 
@@ -399,7 +404,7 @@ bool OfdWriter::zipPackage()
     zip.addDirectory(QStringLiteral("Doc_0/Signs"));
 
     const auto addStaged = [&](const QString& entry) {
-        QFile staged(stagingDir + entry);
+        QFile staged(m_stagingDir + entry);
         if (!staged.open(QIODevice::ReadOnly))
             return false;
         zip.addFile(entry, staged.readAll());
@@ -428,13 +433,14 @@ bool OfdWriter::zipPackage()
     const auto* file = qobject_cast<const QFileDevice*>(zip.device());
     const bool written = zip.status() == QZipWriter::NoError
         && (file == nullptr || file->error() == QFileDevice::NoError);
-    if (!written) {
-        // Only a regular file can be a partial package of ours; a device such as /dev/full stays.
-        if (QFileInfo(targetPath).isFile())
-            QFile::remove(targetPath);
+    if (!written || !complete) {
+        // A package without every part cannot be read: it goes. Only a regular file can be a
+        // partial package of ours; a device such as /dev/full stays.
+        if (QFileInfo(m_targetPath).isFile())
+            QFile::remove(m_targetPath);
         return false;
     }
-    return complete;
+    return true;
 }
 
 void setDefaultTextStyle(OfdItem& item)

@@ -29,7 +29,13 @@ public:
 
     // Lays out the pages, writes and packs the parts, and removes the staged files. True only
     // when the package was written completely; a package that could not be completed is removed.
+    // An empty page list cannot make a valid document: nothing is written and the answer is false.
     bool generate(QVector<OfdPage> pageList);
+
+    // The folder the parts are staged in (ends in "/") and the package file. Both are fixed when
+    // the writer is made, since generate removes what lies below the staging folder.
+    const QString& stagingDir() const { return m_stagingDir; }
+    const QString& targetPath() const { return m_targetPath; }
 
     // Identifier (position from 1) of the family in the font table; "1" when it is not there.
     QString fontId(const QString& family) const;
@@ -61,8 +67,6 @@ public:
     QString creatorVersion;
     QUuid docId;
     QString namespaceUri;
-    QString stagingDir; // ends in "/"
-    QString targetPath;
     QVector<OfdPageContent> pages;
 
 private:
@@ -90,6 +94,8 @@ private:
     // Advance of one UTF-16 code unit of an item's text, millimetres.
     double advance(QChar c, double size, double charScale) const;
 
+    QString m_stagingDir;
+    QString m_targetPath;
     QXmlStreamWriter m_xml;
     QFile m_partFile;
     // Entry 0 is the count of families that follow.

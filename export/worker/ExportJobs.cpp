@@ -290,8 +290,8 @@ ExportResult exportOfd(const QStringList& files, const ExportParams& params)
 
     if (pages.isEmpty()) {
         // Nothing to pack: the staged folder goes, and no package is made.
-        removeDirRecursively(writer.stagingDir + QStringLiteral("Doc_0"));
-        QDir().rmdir(writer.stagingDir);
+        removeDirRecursively(writer.stagingDir() + QStringLiteral("Doc_0"));
+        QDir().rmdir(writer.stagingDir());
         return result;
     }
     if (!writer.generate(pages) || !QFileInfo(partial).isFile() || !QFile::rename(partial, target)) {

@@ -2,8 +2,10 @@
 
 // Checks of exported documents with real readers: poppler's tools and qpdf for PDF, xmllint
 // against the format's schemas for the parts of an OFD package, Qt's zip reader for the package.
-// The schemas are looked for in QV_OFD_SCHEMA_DIR when set, else in ../shared/ofd-schema beside
-// the source tree.
+// The schemas are looked for in the folder of the build setting QV_OFD_SCHEMA_DIR (the environment
+// variable of that name, which ctest sets from the setting, overrides it). Without schemas or
+// xmllint the schema checks are skipped with a message naming the setting, unless the environment
+// variable QV_REQUIRE_OFD_SCHEMA is 1 (CI sets it): then they fail.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
+#include <QtTest>
 
 #include <QtGui/private/qzipreader_p.h>
 
@@ -53,13 +56,29 @@ inline QString ofdSchemaDir()
     const QString configured = qEnvironmentVariable("QV_OFD_SCHEMA_DIR");
     if (!configured.isEmpty())
         return configured;
-    const QString source = qEnvironmentVariable("QV_SOURCE_DIR", QStringLiteral(QV_SOURCE_DIR));
-    return QDir::cleanPath(source + QStringLiteral("/../shared/ofd-schema"));
+    return QStringLiteral(QV_OFD_SCHEMA_DIR);
 }
 
 inline bool haveOfdValidator()
 {
     return QFile::exists(ofdSchemaDir() + QStringLiteral("/Page.xsd")) && haveTool(QStringLiteral("xmllint"));
+}
+
+// Why the schema checks cannot run; empty when they can.
+inline QString ofdValidatorMissing()
+{
+    if (!QFile::exists(ofdSchemaDir() + QStringLiteral("/Page.xsd")))
+        return QStringLiteral("OFD schema checks cannot run: no Page.xsd in \"%1\" (set the CMake setting "
+                              "QV_OFD_SCHEMA_DIR to the folder of the format's schemas)")
+            .arg(ofdSchemaDir());
+    if (!haveTool(QStringLiteral("xmllint")))
+        return QStringLiteral("OFD schema checks cannot run: xmllint is missing (scripts/setup-deps.sh installs it)");
+    return QString();
+}
+
+inline bool ofdSchemaRequired()
+{
+    return qEnvironmentVariable("QV_REQUIRE_OFD_SCHEMA") == QLatin1String("1");
 }
 
 // Schema file of a package part, by its entry name.
@@ -92,6 +111,19 @@ inline bool validateOfdPart(const QString& part, const QByteArray& data, QString
     *messages = part + QStringLiteral(": ") + QString::fromUtf8(lint.err);
     return lint.ok;
 }
+
+// Skips the rest of a test function when the schema checks cannot run, or fails it when they are
+// required (QV_REQUIRE_OFD_SCHEMA=1).
+#define QV_REQUIRE_OFD_VALIDATOR()                                                      \
+    do {                                                                                \
+        const QString qvMissing = qvtest::ofdValidatorMissing();                        \
+        if (!qvMissing.isEmpty()) {                                                     \
+            if (qvtest::ofdSchemaRequired())                                            \
+                QFAIL(qPrintable(qvMissing + QStringLiteral("; QV_REQUIRE_OFD_SCHEMA=1 " \
+                                                            "requires them")));         \
+            QSKIP(qPrintable(qvMissing));                                               \
+        }                                                                               \
+    } while (false)
 
 struct ZipEntry
 {

@@ -1,16 +1,13 @@
 #include "OfdWriter.h"
 
+#include "DocumentCheck.h"
 #include "QvTest.h"
 
 #include <QDirIterator>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
-
-#include <QtGui/private/qzipreader_p.h>
 
 #include <algorithm>
 #include <csignal>
@@ -18,29 +15,7 @@
 
 namespace {
 
-struct Entry
-{
-    QString name;
-    bool isDir = false;
-    QByteArray data;
-};
-
-QVector<Entry> readPackage(const QString& path)
-{
-    QVector<Entry> entries;
-    QZipReader zip(path);
-    if (zip.status() != QZipReader::NoError)
-        return entries;
-    for (const QZipReader::FileInfo& info : zip.fileInfoList()) {
-        Entry entry;
-        entry.name = info.filePath;
-        entry.isDir = info.isDir;
-        if (info.isFile)
-            entry.data = zip.fileData(info.filePath);
-        entries.append(entry);
-    }
-    return entries;
-}
+using Entry = qvtest::ZipEntry;
 
 QByteArray entryData(const QVector<Entry>& entries, const QString& name)
 {
@@ -49,53 +24,6 @@ QByteArray entryData(const QVector<Entry>& entries, const QString& name)
             return entry.data;
     }
     return QByteArray();
-}
-
-QString schemaDir()
-{
-    const QString source = qEnvironmentVariable("QV_SOURCE_DIR", QStringLiteral(QV_SOURCE_DIR));
-    return QDir::cleanPath(source + QStringLiteral("/../shared/ofd-schema"));
-}
-
-QString schemaFor(const QString& part)
-{
-    if (part == QLatin1String("OFD.xml"))
-        return QStringLiteral("OFD.xsd");
-    if (part.endsWith(QLatin1String("/Document.xml")))
-        return QStringLiteral("Document.xsd");
-    if (part.endsWith(QLatin1String("Res.xml")))
-        return QStringLiteral("Res.xsd");
-    if (part.endsWith(QLatin1String("/Content.xml")))
-        return QStringLiteral("Page.xsd");
-    return QString();
-}
-
-// Runs xmllint on one part; the messages come back for the failure report.
-bool validatePart(const QString& part, const QByteArray& data, QString* messages)
-{
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("part.xml")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-        *messages = QStringLiteral("cannot write the part for checking");
-        return false;
-    }
-    file.close();
-    QProcess lint;
-    lint.start(QStandardPaths::findExecutable(QStringLiteral("xmllint")),
-               { QStringLiteral("--noout"), QStringLiteral("--schema"),
-                 schemaDir() + QLatin1Char('/') + schemaFor(part), file.fileName() });
-    if (!lint.waitForFinished(60000)) {
-        *messages = QStringLiteral("xmllint did not finish");
-        return false;
-    }
-    *messages = part + QStringLiteral(": ") + QString::fromUtf8(lint.readAllStandardError());
-    return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
-}
-
-bool haveValidator()
-{
-    return QFile::exists(schemaDir() + QStringLiteral("/Page.xsd"))
-        && !QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty();
 }
 
 // All "ID" attributes of a part, and the attributes of the elements with one local name.
@@ -216,6 +144,12 @@ void makeFile(const QString& path, const QByteArray& data = "x")
     QCOMPARE(file.write(data), qint64(data.size()));
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestOfdWriter : public QObject
@@ -246,9 +180,9 @@ private slots:
     void stagingPaths()
     {
         OfdWriter writer(QStringLiteral("out.ofd"));
-        QCOMPARE(writer.stagingDir, QDir::currentPath() + QStringLiteral("/data/.cacheofd/"));
-        QCOMPARE(writer.addImage(3, QStringLiteral("jpeg")), writer.stagingDir + QStringLiteral("Doc_0/Res/image_3.jpeg"));
-        QVERIFY(QDir(writer.stagingDir + QStringLiteral("Doc_0/Res")).exists());
+        QCOMPARE(writer.stagingDir(), QDir::currentPath() + QStringLiteral("/data/.cacheofd/"));
+        QCOMPARE(writer.addImage(3, QStringLiteral("jpeg")), writer.stagingDir() + QStringLiteral("Doc_0/Res/image_3.jpeg"));
+        QVERIFY(QDir(writer.stagingDir() + QStringLiteral("Doc_0/Res")).exists());
         QCOMPARE(writer.namespaceUri, QStringLiteral("http://www.ofdspec.org/2016"));
         QCOMPARE(writer.author, QStringLiteral("Brelund technology"));
         QCOMPARE(writer.creator, QStringLiteral("Brelund OFD Widget"));
@@ -464,7 +398,6 @@ private slots:
     void packages_data()
     {
         QTest::addColumn<QStringList>("suffixes");
-        QTest::newRow("no pages") << QStringList {};
         QTest::newRow("one jpg") << QStringList { "jpg" };
         QTest::newRow("jpg and png") << QStringList { "jpg", "png" };
         QTest::newRow("jpeg kept whole") << QStringList { "jpeg" };
@@ -483,11 +416,11 @@ private slots:
                 pageList.append(exportPage(staged, i, 776, 600));
             }
             QVERIFY(writer.generate(pageList));
-            QVERIFY(!QFileInfo::exists(writer.stagingDir));
+            QVERIFY(!QFileInfo::exists(writer.stagingDir()));
             QVERIFY(QDir(QStringLiteral("data")).exists());
         }
 
-        const QVector<Entry> entries = readPackage(target);
+        const QVector<Entry> entries = qvtest::readZip(target);
         QStringList names;
         for (const Entry& entry : entries)
             names.append(entry.name);
@@ -554,16 +487,12 @@ private slots:
         const QStringList common = childTexts(document, QStringLiteral("CommonData"));
         QCOMPARE(common.first(), QStringLiteral("ofd:MaxUnitID=%1").arg(*std::max_element(ids.begin(), ids.end())));
 
-        if (!haveValidator())
-            QSKIP("the format's schema or xmllint is missing");
+        QV_REQUIRE_OFD_VALIDATOR();
         for (const Entry& entry : entries) {
             if (entry.isDir || !entry.name.endsWith(QLatin1String(".xml")))
                 continue;
             QString messages;
-            const bool valid = validatePart(entry.name, entry.data, &messages);
-            if (suffixes.isEmpty() && entry.name == QLatin1String("Doc_0/Document.xml"))
-                QEXPECT_FAIL("no pages", "a document needs at least one page; kept as an empty page list", Continue);
-            QVERIFY2(valid, qPrintable(messages));
+            QVERIFY2(qvtest::validateOfdPart(entry.name, entry.data, &messages), qPrintable(messages));
         }
     }
 
@@ -575,7 +504,7 @@ private slots:
             const QString staged = stageImage(writer, 0, QStringLiteral("jpg"));
             QVERIFY(writer.generate({ exportPage(staged, 0, 1026, 700) }));
         }
-        const QByteArray content = entryData(readPackage(target), QStringLiteral("Doc_0/Pages/Page_0/Content.xml"));
+        const QByteArray content = entryData(qvtest::readZip(target), QStringLiteral("Doc_0/Pages/Page_0/Content.xml"));
         QFile golden(qvtest::dataDir() + QStringLiteral("/export-page-content.xml"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(content, golden.readAll());
@@ -583,8 +512,7 @@ private slots:
 
     void textPackageValid()
     {
-        if (!haveValidator())
-            QSKIP("the format's schema or xmllint is missing");
+        QV_REQUIRE_OFD_VALIDATOR();
         QVector<OfdObject> objects { textObject(QStringLiteral("一二三四五 & <ab>"), 10), textObject(QStringLiteral("😀")) };
         objects[0].underline = true;
         objects[1].isCell = true;
@@ -595,13 +523,13 @@ private slots:
             OfdWriter writer(target);
             QVERIFY(writer.generate({ textPage(objects) }));
         }
-        const QVector<Entry> entries = readPackage(target);
+        const QVector<Entry> entries = qvtest::readZip(target);
         QVector<quint32> ids;
         for (const Entry& entry : entries) {
             if (entry.isDir)
                 continue;
             QString messages;
-            QVERIFY2(validatePart(entry.name, entry.data, &messages), qPrintable(messages));
+            QVERIFY2(qvtest::validateOfdPart(entry.name, entry.data, &messages), qPrintable(messages));
             ids += scanPart(entry.data, QStringLiteral("none")).ids;
         }
         QCOMPARE(QSet<quint32>(ids.begin(), ids.end()).size(), ids.size());
@@ -621,7 +549,7 @@ private slots:
             const QString staged = stageImage(writer, 0, QStringLiteral("png"));
             QVERIFY(writer.generate({ exportPage(staged, 0, 776, 600), exportPage(staged, 0, 776, 600) }));
         }
-        const QVector<Entry> entries = readPackage(target);
+        const QVector<Entry> entries = qvtest::readZip(target);
         int images = 0;
         QVector<quint32> ids;
         for (const Entry& entry : entries) {
@@ -643,17 +571,54 @@ private slots:
         QVERIFY(first.docId != before);
     }
 
-    // A picture that was never saved: the package cannot be completed.
+    // A package without pages is no valid document: nothing is written, whatever was staged goes,
+    // and a file already at the target is left alone.
+    void noPagesWritesNothing_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("no file at the target") << false;
+        QTest::newRow("a file at the target") << true;
+    }
+    void noPagesWritesNothing()
+    {
+        QFETCH(bool, targetExists);
+        const QString target = QDir::current().filePath(QStringLiteral("empty.ofd"));
+        if (targetExists)
+            makeFile(QStringLiteral("empty.ofd"), "an earlier file");
+        const QByteArray before = targetExists ? readAll(target) : QByteArray();
+        OfdWriter writer(target);
+        QVERIFY(!stageImage(writer, 0, QStringLiteral("jpg")).isEmpty());
+        QVERIFY(!writer.generate({}));
+        QCOMPARE(QFileInfo::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readAll(target), before);
+        QCOMPARE(filesBelow(writer.stagingDir()), QStringList());
+        QVERIFY(!QFileInfo::exists(writer.stagingDir() + QStringLiteral("Doc_0")));
+        QVERIFY(removeDirRecursively(QStringLiteral("data")));
+    }
+
+    // A staged picture that cannot be read while packing: the package cannot be completed, so
+    // the answer is false and the partial package goes.
+    void unreadableStagedFile_data()
+    {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("never saved") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
     void unreadableStagedFile()
     {
+        QFETCH(bool, folderInItsPlace);
         const QString target = QDir::current().filePath(QStringLiteral("broken.ofd"));
         OfdWriter writer(target);
         const QString saved = stageImage(writer, 0, QStringLiteral("jpg"));
-        const QString missing = writer.addImage(1, QStringLiteral("png"));
-        QVERIFY(!writer.generate({ exportPage(saved, 0, 776, 600), exportPage(missing, 1, 776, 600) }));
-        QVERIFY(QDir(writer.stagingDir).exists());
-        QCOMPARE(filesBelow(writer.stagingDir), QStringList());
-        QVERIFY(!QFileInfo::exists(writer.stagingDir + QStringLiteral("Doc_0")));
+        const QString unreadable = writer.addImage(1, QStringLiteral("png"));
+        if (folderInItsPlace)
+            QVERIFY(QDir().mkpath(unreadable));
+        QVERIFY(!writer.generate({ exportPage(saved, 0, 776, 600), exportPage(unreadable, 1, 776, 600) }));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QDir(writer.stagingDir()).exists());
+        QCOMPARE(filesBelow(writer.stagingDir()), QStringList());
+        QVERIFY(!QFileInfo::exists(writer.stagingDir() + QStringLiteral("Doc_0")));
         QVERIFY(removeDirRecursively(QStringLiteral("data")));
     }
 
@@ -675,7 +640,7 @@ private slots:
         QVERIFY(!writer.generate({ exportPage(staged, 0, 776, 600) }));
         QCOMPARE(QFileInfo(target).isDir(), isFolder);
         QCOMPARE(QFileInfo::exists(target), isFolder);
-        QCOMPARE(filesBelow(writer.stagingDir), QStringList());
+        QCOMPARE(filesBelow(writer.stagingDir()), QStringList());
         QVERIFY(removeDirRecursively(QStringLiteral("data")));
     }
 
@@ -708,7 +673,7 @@ private slots:
 
         QVERIFY(!written);
         QVERIFY(!QFileInfo::exists(target));
-        QCOMPARE(filesBelow(writer.stagingDir), QStringList());
+        QCOMPARE(filesBelow(writer.stagingDir()), QStringList());
         QVERIFY(removeDirRecursively(QStringLiteral("data")));
     }
 
@@ -754,14 +719,14 @@ private slots:
         OfdWriter writer(target);
         const QString staged = stageImage(writer, 0, QStringLiteral("jpg"));
         QVERIFY(QFile::link(QDir::current().filePath(QStringLiteral("elsewhere")),
-                            writer.stagingDir + QStringLiteral("Doc_0/Res/link")));
+                            writer.stagingDir() + QStringLiteral("Doc_0/Res/link")));
         QVERIFY(QFile::link(QDir::current().filePath(QStringLiteral("elsewhere")),
-                            writer.stagingDir + QStringLiteral("link")));
+                            writer.stagingDir() + QStringLiteral("link")));
         QCOMPARE(writer.generate({ exportPage(staged, 0, 776, 600) }), succeed);
         QVERIFY(QFile::exists(QStringLiteral("elsewhere/precious.txt")));
         QVERIFY(QDir(QStringLiteral("data")).exists());
-        QCOMPARE(QFileInfo::exists(writer.stagingDir), !succeed);
-        QVERIFY(!QFileInfo::exists(writer.stagingDir + QStringLiteral("Doc_0")));
+        QCOMPARE(QFileInfo::exists(writer.stagingDir()), !succeed);
+        QVERIFY(!QFileInfo::exists(writer.stagingDir() + QStringLiteral("Doc_0")));
         QVERIFY(removeDirRecursively(QStringLiteral("data")));
         QVERIFY(QFile::exists(QStringLiteral("elsewhere/precious.txt")));
     }

@@ -487,8 +487,7 @@ private slots:
         QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml")).contains("CTM=\"205.2 0 0 150 0 0\""));
         QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_1/Content.xml")).contains("CTM=\"155.2 0 0 120 0 0\""));
 
-        if (!qvtest::haveOfdValidator())
-            QSKIP("the format's schema or xmllint is missing");
+        QV_REQUIRE_OFD_VALIDATOR();
         for (const qvtest::ZipEntry& part : xmlEntries(entries)) {
             QString messages;
             QVERIFY2(qvtest::validateOfdPart(part.name, part.data, &messages), qPrintable(messages));
@@ -536,8 +535,7 @@ private slots:
         QVERIFY(!result.path.isEmpty());
         const QVector<qvtest::ZipEntry> entries = qvtest::readZip(result.path);
         QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml")).contains("CTM=\"0.2 0 0 6 0 0\""));
-        if (!qvtest::haveOfdValidator())
-            QSKIP("the format's schema or xmllint is missing");
+        QV_REQUIRE_OFD_VALIDATOR();
         for (const qvtest::ZipEntry& part : xmlEntries(entries)) {
             QString messages;
             QVERIFY2(qvtest::validateOfdPart(part.name, part.data, &messages), qPrintable(messages));
