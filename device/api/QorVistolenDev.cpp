@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -202,8 +203,26 @@ bool QorVistolenDev::compareBarData(const QSize& a, const QSize& b)
     return a.width() > b.width();
 }
 
+namespace {
+
+// Height of a size `enlargedWidth` wide with the proportions of `native`, rounded to the nearest
+// even number of rows.
+int enlargedHeightFor(const QSize& native, int enlargedWidth)
+{
+    const double exact = double(enlargedWidth) * native.height() / native.width();
+    return 2 * int(std::lround(exact / 2.0));
+}
+
+} // namespace
+
 std::string QorVistolenDev::resolutionText(QList<QSize> sizes, int* maxWidth, int* maxHeight)
 {
+    // The size the camera runs at when a larger one is chosen: the widest, the taller of equals.
+    QSize widest;
+    for (const QSize& size : qAsConst(sizes)) {
+        if (size.width() > widest.width() || (size.width() == widest.width() && size.height() > widest.height()))
+            widest = size;
+    }
     std::sort(sizes.begin(), sizes.end(), compareBarData);
     std::string text;
     int width = 0, height = 0;
@@ -222,13 +241,13 @@ std::string QorVistolenDev::resolutionText(QList<QSize> sizes, int* maxWidth, in
     if (maxHeight)
         *maxHeight = height;
     // One size above the native maximum: the camera then runs at its widest size and every frame
-    // is scaled up.
-    if (width >= 3672)
-        text = "4000x3000," + text;
-    else if (width >= 3264)
-        text = "3672x2856," + text;
-    else if (width >= 2592)
-        text = "3264x2448," + text;
+    // is scaled up. The extra size has the proportions of that native size, so that scaling up
+    // enlarges the page and never stretches it.
+    const int enlargedWidth = width >= 3672 ? 4000 : width >= 3264 ? 3672 : width >= 2592 ? 3264 : 0;
+    if (enlargedWidth > 0 && widest.width() > 0) {
+        const int enlargedHeight = enlargedHeightFor(widest, enlargedWidth);
+        text = std::to_string(enlargedWidth) + "x" + std::to_string(enlargedHeight) + "," + text;
+    }
     return text;
 }
 

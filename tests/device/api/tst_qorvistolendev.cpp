@@ -10,6 +10,7 @@
 #include "QvTest.h"
 
 #include <QImageReader>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QVBoxLayout>
@@ -148,7 +149,7 @@ private slots:
         const Record list = g_records.takeFirst();
         QCOMPARE(list.type, QStringLiteral("operate"));
         QCOMPARE(list.command, QStringLiteral("setresolutions"));
-        QCOMPARE(list.message, QStringLiteral("3672x2856,3264x2448,2592x1944,1920x1080,1280x720,640x480"));
+        QCOMPARE(list.message, QStringLiteral("3672x2754,3264x2448,2592x1944,1920x1080,1280x720,640x480"));
 
         QVERIFY(openAt(0, 1280, 720));
         QVERIFY(dev->isCameraOpen());
@@ -217,6 +218,54 @@ private slots:
         dev->SetCapture();
         Record capture = waitForRecord("takecapture");
         QCOMPARE(QImageReader(capture.result).size(), QSize(4000, 3000));
+    }
+
+    // The enlarged size in front of the list has the proportions of the native size the camera
+    // runs at, so a square on the page stays a square in the capture.
+    void enlargedSizeKeepsTheShape()
+    {
+        QImage page(3264, 2448, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        const QRect square(1224, 816, 816, 816);
+        {
+            QPainter painter(&page);
+            painter.fillRect(square, Qt::black);
+        }
+        VirtualCameraSetup setup = smallCamera("Page Camera", {{MEDIASUBTYPE_MJPG, 3264, 2448}});
+        setup.picture = page;
+        const int other = hub.plug(setup);
+        QCOMPARE(dev->getCameraList().size(), 2);
+        g_records.clear();
+        dev->setCamera("Page Camera", 0);
+        const QString list = g_records.takeLast().message;
+        QCOMPARE(list, QStringLiteral("3672x2754,3264x2448"));
+        const QStringList enlarged = list.section(',', 0, 0).split('x');
+        const QSize chosen(enlarged.value(0).toInt(), enlarged.value(1).toInt());
+
+        QVERIFY(openAt(1, chosen.width(), chosen.height()));
+        QCOMPARE(hub.currentSize(other), QSize(3264, 2448));
+        waitFrames(other, 2);
+        dev->SetCapture();
+        const Record capture = waitForRecord("takecapture");
+        QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
+        hub.unplug(other);
+        QCOMPARE(dev->getCameraList().size(), 1);
+
+        const QImage saved = QImage(capture.result).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(saved.size(), chosen);
+        QRect dark;
+        for (int y = 0; y < saved.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(saved.constScanLine(y));
+            for (int x = 0; x < saved.width(); ++x) {
+                if (qGray(row[x]) < 128)
+                    dark |= QRect(x, y, 1, 1);
+            }
+        }
+        const double scale = double(chosen.width()) / 3264;
+        QVERIFY2(qAbs(dark.width() - square.width() * scale) <= 3, qPrintable(QString::number(dark.width())));
+        // A page stretched to 3672 x 2856 made the square 34 rows taller than wide.
+        QVERIFY2(qAbs(dark.width() - dark.height()) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(dark.width()).arg(dark.height())));
     }
 
     // A narrower but taller later size must not win: the camera opens at the size asked for.

@@ -15,9 +15,14 @@ private slots:
         QTest::addColumn<QSize>("maximum");
         QTest::newRow("3672 wide") << QList<QSize>{{1920, 1080}, {3672, 2754}} << "4000x3000,3672x2754,1920x1080"
                                    << QSize(3672, 2754);
-        QTest::newRow("3671 wide") << QList<QSize>{{3671, 2000}} << "3672x2856,3671x2000" << QSize(3671, 2000);
-        QTest::newRow("3264 wide") << QList<QSize>{{3264, 2448}, {1920, 1080}} << "3672x2856,3264x2448,1920x1080"
+        // The enlarged size keeps the native proportions: 3672 x 2000 / 3671 = 2000.5, rounded to
+        // an even height.
+        QTest::newRow("3671 wide") << QList<QSize>{{3671, 2000}} << "3672x2000,3671x2000" << QSize(3671, 2000);
+        QTest::newRow("3264 wide") << QList<QSize>{{3264, 2448}, {1920, 1080}} << "3672x2754,3264x2448,1920x1080"
                                    << QSize(3264, 2448);
+        QTest::newRow("3264 wide, 16:9") << QList<QSize>{{1280, 720}, {3264, 1836}} << "3672x2066,3264x1836,1280x720"
+                                         << QSize(3264, 1836);
+        QTest::newRow("4096 wide, 16:9") << QList<QSize>{{4096, 2160}} << "4000x2110,4096x2160" << QSize(4096, 2160);
         QTest::newRow("3263 wide") << QList<QSize>{{3263, 2448}} << "3264x2448,3263x2448" << QSize(3263, 2448);
         QTest::newRow("2592 wide") << QList<QSize>{{640, 480}, {2592, 1944}} << "3264x2448,2592x1944,640x480"
                                    << QSize(2592, 1944);
