@@ -9,6 +9,7 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dev
   libzbar-dev libturbojpeg0-dev
   qrencode zint poppler-utils qpdf libxml2-utils
+  img2pdf
   fonts-dejavu-core fonts-wqy-microhei fonts-font-awesome
   clang libclang-rt-14-dev
   e2fsprogs

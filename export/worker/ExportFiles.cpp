@@ -6,6 +6,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <turbojpeg.h>
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -150,6 +152,95 @@ QImage load(const QString& path)
 {
     QImageReader reader(path);
     return reader.read();
+}
+
+namespace {
+
+// One decompressor per call: the exports decode on several threads at once.
+struct Decompressor
+{
+    Decompressor() : handle(tjInitDecompress()) {}
+    ~Decompressor()
+    {
+        if (handle)
+            tjDestroy(handle);
+    }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    // Header size, false for what this decoder leaves to Qt's.
+    bool header(const QByteArray& bytes, QSize* size)
+    {
+        int width = 0;
+        int height = 0;
+        int subsampling = 0;
+        int colourspace = 0;
+        if (!handle
+            || tjDecompressHeader3(handle, reinterpret_cast<const uchar*>(bytes.constData()), ulong(bytes.size()),
+                                   &width, &height, &subsampling, &colourspace) != 0
+            || (colourspace != TJCS_YCbCr && colourspace != TJCS_GRAY) || width <= 0 || height <= 0)
+            return false;
+        *size = QSize(width, height);
+        return true;
+    }
+
+    tjhandle handle;
+};
+
+} // namespace
+
+bool jpegSize(const QByteArray& bytes, QSize* size)
+{
+    Decompressor decompressor;
+    return decompressor.header(bytes, size);
+}
+
+QSize jpegScaledSize(QSize full, QSize atLeast)
+{
+    int factorCount = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&factorCount);
+    QSize best = full;
+    for (int i = 0; factors && i < factorCount; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom)
+            continue;
+        const QSize scaled(TJSCALED(full.width(), f), TJSCALED(full.height(), f));
+        if (scaled.width() >= atLeast.width() && scaled.height() >= atLeast.height() && scaled.width() < best.width())
+            best = scaled;
+    }
+    return best;
+}
+
+bool decodeJpeg(const QByteArray& bytes, QImage& image)
+{
+    Decompressor decompressor;
+    QSize full;
+    if (!decompressor.header(bytes, &full) || image.format() != QImage::Format_RGB32 || image.isNull())
+        return false;
+    // Format_RGB32 is BGRX in memory on the little-endian machines this runs on; the decoder
+    // sets X to 0xFF.
+    const int rc = tjDecompress2(decompressor.handle, reinterpret_cast<const uchar*>(bytes.constData()),
+                                 ulong(bytes.size()), image.bits(), image.width(), int(image.bytesPerLine()),
+                                 image.height(), TJPF_BGRX, 0);
+    // A warning (a damaged or cut-off segment) still leaves a whole picture, as Qt's decoder does.
+    return rc == 0 || tjGetErrorCode(decompressor.handle) == TJERR_WARNING;
+}
+
+void scaleNearest(const QImage& source, QImage& target)
+{
+    const int sw = source.width();
+    const int sh = source.height();
+    const int tw = target.width();
+    const int th = target.height();
+    QVector<int> columns(tw);
+    for (int x = 0; x < tw; ++x)
+        columns[x] = int((qint64(x) * 2 + 1) * sw / (qint64(tw) * 2));
+    for (int y = 0; y < th; ++y) {
+        const auto* in = reinterpret_cast<const quint32*>(source.constScanLine(int((qint64(y) * 2 + 1) * sh / (qint64(th) * 2))));
+        auto* out = reinterpret_cast<quint32*>(target.scanLine(y));
+        for (int x = 0; x < tw; ++x)
+            out[x] = in[columns[x]];
+    }
 }
 
 } // namespace ExportFiles

@@ -41,4 +41,20 @@ QByteArray encode(const QImage& picture, const QByteArray& format, int quality);
 // Reads a picture file; null when it cannot be read.
 QImage load(const QString& path);
 
+// Size of a colour or grey JPEG from its header; false for anything else (other colour spaces
+// included), which is then left to load().
+bool jpegSize(const QByteArray& bytes, QSize* size);
+
+// The smallest size the JPEG decoder can give for a picture of `full` size (its own scale steps of
+// 1/8) that is still at least `atLeast` in both directions: a picture that is going to be made
+// smaller is never decoded at full size.
+QSize jpegScaledSize(QSize full, QSize atLeast);
+
+// Decodes such a JPEG into `image` (Format_RGB32), whose size must be the full size or one that
+// jpegScaledSize gave. False when the bytes are refused.
+bool decodeJpeg(const QByteArray& bytes, QImage& image);
+
+// Nearest-pixel scaling of a 32-bit picture into `target` of the wanted size and same format.
+void scaleNearest(const QImage& source, QImage& target);
+
 } // namespace ExportFiles

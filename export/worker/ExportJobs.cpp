@@ -3,6 +3,7 @@
 #include "ExportFiles.h"
 #include "ExportLayout.h"
 #include "ExportNaming.h"
+#include "ImagePool.h"
 #include "OfdPage.h"
 #include "OfdWriter.h"
 #include "OrderedPrefetch.h"
@@ -88,11 +89,35 @@ struct PdfPicture
     QImage drawn;     // fitted to the page
 };
 
-PdfPicture preparePdfPicture(const QString& path, const ExportParams& params, int vw, int vh)
+PdfPicture preparePdfPicture(const QString& path, const ExportParams& params, int vw, int vh, ImagePool& pool)
 {
     PdfPicture result;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return result;
+    if (keepsPicture(params) && params.imgQuality >= 100) {
+        // Most pages are camera JPEGs drawn smaller than captured: decode them straight at the
+        // nearest size above the drawn one.
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        QSize size;
+        if (ExportFiles::jpegSize(bytes, &size)) {
+            const QSize fitted = ExportLayout::pdfFit(size, vw, vh);
+            QImage decoded = pool.acquire(ExportFiles::jpegScaledSize(size, fitted), QImage::Format_RGB32);
+            if (ExportFiles::decodeJpeg(bytes, decoded)) {
+                result.scaledSize = size;
+                if (decoded.size() == fitted) {
+                    result.drawn = std::move(decoded);
+                } else {
+                    result.drawn = pool.acquire(fitted, QImage::Format_RGB32);
+                    ExportFiles::scaleNearest(decoded, result.drawn);
+                    pool.recycle(std::move(decoded));
+                }
+                result.ok = !result.drawn.isNull();
+                return result;
+            }
+            pool.recycle(std::move(decoded));
+        }
+    }
     QImage picture = ExportLayout::scaled(ExportFiles::load(path), params.scaledType, params.scaledWidth,
                                           params.scaledHeight);
     if (picture.isNull())
@@ -191,13 +216,14 @@ ExportResult exportPdf(const QStringList& files, const ExportParams& params)
             const int vw = painter.viewport().width();
             const int vh = painter.viewport().height();
             ExportLayout::PdfPagePlanner planner(vw, vh);
+            ImagePool pool;
             // Each picture is read and scaled once, on other cores, ahead of the page being drawn.
             OrderedPrefetch<PdfPicture> pictures(
                 files.size(), OrderedPrefetch<PdfPicture>::defaultAhead(),
-                [&](int i) { return preparePdfPicture(files.at(i), params, vw, vh); });
+                [&](int i) { return preparePdfPicture(files.at(i), params, vw, vh, pool); });
             int page = 0;
             for (int i = 0; i < files.size(); ++i) {
-                const PdfPicture& picture = pictures.at(i);
+                PdfPicture& picture = pictures.at(i);
                 if (!picture.ok) {
                     result.skipped.append(files.at(i));
                     pictures.release(i);
@@ -213,6 +239,7 @@ ExportResult exportPdf(const QStringList& files, const ExportParams& params)
                     writer.newPage();
                 painter.drawImage(placement.rect, picture.drawn);
                 ++drawn;
+                pool.recycle(std::move(picture.drawn));
                 pictures.release(i);
             }
             painted = painter.end();

@@ -293,6 +293,51 @@ private slots:
         QVERIFY(!ExportFiles::copyableAsIs(QStringLiteral("missing.jpg"), &size));
     }
 
+    void jpegDecodeSizes_data()
+    {
+        QTest::addColumn<QSize>("full");
+        QTest::addColumn<QSize>("atLeast");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("captured page on A4") << QSize(3264, 2448) << QSize(2417, 1812) << QSize(2448, 1836);
+        QTest::newRow("drawn at its own size") << QSize(1000, 1700) << QSize(1000, 1700) << QSize(1000, 1700);
+        QTest::newRow("an eighth") << QSize(3264, 2448) << QSize(300, 200) << QSize(408, 306);
+        QTest::newRow("rounded up") << QSize(1001, 999) << QSize(500, 499) << QSize(501, 500);
+    }
+    void jpegDecodeSizes()
+    {
+        QFETCH(QSize, full);
+        QFETCH(QSize, atLeast);
+        QFETCH(QSize, decoded);
+        QCOMPARE(ExportFiles::jpegScaledSize(full, atLeast), decoded);
+    }
+
+    // Decoded at a smaller scale and brought to the drawn size, a picture keeps its content.
+    void jpegDecodeAndScale()
+    {
+        QImage source(1600, 1200, QImage::Format_RGB32);
+        source.fill(QColor(200, 40, 40));
+        for (int y = 600; y < 1200; ++y) {
+            for (int x = 800; x < 1600; ++x)
+                source.setPixel(x, y, qRgb(30, 60, 220));
+        }
+        const QByteArray bytes = jpegBytes(source);
+        QSize size;
+        QVERIFY(ExportFiles::jpegSize(bytes, &size));
+        QCOMPARE(size, QSize(1600, 1200));
+        QImage decoded(ExportFiles::jpegScaledSize(size, QSize(700, 525)), QImage::Format_RGB32);
+        QCOMPARE(decoded.size(), QSize(800, 600));
+        QVERIFY(ExportFiles::decodeJpeg(bytes, decoded));
+        QImage drawn(700, 525, QImage::Format_RGB32);
+        ExportFiles::scaleNearest(decoded, drawn);
+        for (const QPoint& p : { QPoint(100, 100), QPoint(600, 100), QPoint(100, 400), QPoint(600, 400) }) {
+            const QColor expected = source.pixelColor(p.x() * 1600 / 700, p.y() * 1200 / 525);
+            const QColor got = drawn.pixelColor(p);
+            QVERIFY2(qAbs(got.red() - expected.red()) < 12 && qAbs(got.blue() - expected.blue()) < 12,
+                     qPrintable(got.name() + " " + expected.name()));
+        }
+        QVERIFY(!ExportFiles::jpegSize("not a picture", &size));
+    }
+
     void newFilesNeverReplace()
     {
         writeBytes(QStringLiteral("mine.jpg"), "operator's own");
