@@ -6,6 +6,7 @@
 #include "BenchHost.h"
 
 #include "ExportMainOperation.h"
+#include "OrderedPrefetch.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     }
     const QSize size = QImage(files.first()).size();
     std::printf("export of %d captured pages %dx%d JPEG (%.1f MB), %d cores; median of %d\n", int(files.size()),
-                size.width(), size.height(), bytes / 1048576.0, QThread::idealThreadCount(), runs);
+                size.width(), size.height(), bytes / 1048576.0, OrderedPrefetch<int>::usableCores(), runs);
 
     std::vector<double> pdf, ofd, img, img2pdf, cp;
     for (int i = 0; i < runs + 1; ++i) {

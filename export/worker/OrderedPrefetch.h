@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <sched.h>
+
 #include <functional>
 #include <future>
 #include <memory>
@@ -54,10 +56,20 @@ public:
     // Frees a result the caller no longer needs.
     void release(int i) { m_results[size_t(i)].reset(); }
 
-    // Pool size for this machine: the cores left over by the caller, at most `limit`.
+    // Pool size for this process: the cores it may run on, less the caller's, at most `limit`.
     static int defaultAhead(int limit = 3)
     {
-        return qBound(0, QThread::idealThreadCount() - 1, limit);
+        return qBound(0, usableCores() - 1, limit);
+    }
+
+    // Cores this process may run on (taskset and cgroup CPU sets narrow it).
+    static int usableCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+            return CPU_COUNT(&set);
+        return QThread::idealThreadCount();
     }
 
 private:
