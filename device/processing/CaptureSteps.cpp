@@ -3,7 +3,6 @@
 #include "processing/CvCompat.h"
 #include "processing/PageFilters.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -70,11 +69,6 @@ cv::Mat applyColorType(const cv::Mat& image, int colorType)
     if (colorType == 2)
         cv::threshold(grey, grey, kBlackWhiteThreshold, 255, cv::THRESH_BINARY);
     return grey;
-}
-
-bool writeImage(const QString& path, const cv::Mat& image, const std::vector<int>& params)
-{
-    return cv::imwrite(path.toUtf8().toStdString(), image, params);
 }
 
 } // namespace qv::proc

@@ -1,7 +1,7 @@
 #pragma once
 
 // The image steps of one capture job: the quarter-turn rotation, the deskew of an
-// automatic cut, noise removal, colour output and the file write. Plain functions over 8-bit
+// automatic cut, noise removal and colour output. Plain functions over 8-bit
 // cv::Mat (3 channels stored blue, green, red); safe on any thread.
 
 #include "processing/CaptureRules.h"
@@ -39,9 +39,5 @@ cv::Mat denoise(const cv::Mat& image, int delNoise);
 // Colour output: 2 black and white (grey above 60 becomes 255, else 0), 1 grey, any other code
 // the image itself. Grey uses the stored-order weights of greyOfStoredOrder().
 cv::Mat applyColorType(const cv::Mat& image, int colorType);
-
-// Writes `image` to `path` (UTF-8) with OpenCV's writer. Answers the writer's result; OpenCV's
-// own errors (empty image, unknown extension) are thrown as cv::Exception.
-bool writeImage(const QString& path, const cv::Mat& image, const std::vector<int>& params);
 
 } // namespace qv::proc

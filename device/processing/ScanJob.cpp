@@ -1,5 +1,6 @@
 #include "processing/ScanJob.h"
 
+#include "processing/CaptureFile.h"
 #include "processing/CaptureRules.h"
 #include "processing/CaptureSteps.h"
 #include "processing/CodeReader.h"
@@ -30,16 +31,16 @@ void cleanUp(cv::Mat& image, const ScanSettings& s)
 }
 
 // Noise removal, colour output and the write of one cut (or uncut) image.
-bool finishAndWrite(const cv::Mat& image, const ScanSettings& s, const QString& path,
+bool finishAndWrite(const cv::Mat& image, const ScanSettings& s, CaptureFile& file,
                     const CaptureFormat& format)
 {
     const cv::Mat out = applyColorType(denoise(image, s.delNoise), s.colorType);
-    return writeImage(path, out, format.writeParams);
+    return file.write(out, format.writeParams);
 }
 
 // Automatic cut: find the page, clean up, straighten it and cut it out. A write that throws inside the guarded block falls back to the uncut
 // image like any other error there; one that answers false (a missing folder) fails the job.
-bool saveAutomaticCut(cv::Mat& work, const ScanSettings& s, const QString& path,
+bool saveAutomaticCut(cv::Mat& work, const ScanSettings& s, CaptureFile& file,
                       const CaptureFormat& format, ScanResult& result)
 {
     try {
@@ -47,16 +48,16 @@ bool saveAutomaticCut(cv::Mat& work, const ScanSettings& s, const QString& path,
         result.autoCutRect = page;
         const DeskewPlan plan = deskewPlan(page);
         cleanUp(work, s);
-        return finishAndWrite(deskew(work, page, plan), s, path, format);
+        return finishAndWrite(deskew(work, page, plan), s, file, format);
     } catch (const std::exception& e) {
         logCutError(e);
-        return writeImage(path, work, format.writeParams);
+        return file.write(work, format.writeParams);
     }
 }
 
 // Manual cut: clean up, then crop to the operator's rectangle (the whole image when it is too
 // small); a PDF crop wider than 1920 becomes 1920 x 1080.
-bool saveManualCut(cv::Mat& work, const ScanSettings& s, const QString& path,
+bool saveManualCut(cv::Mat& work, const ScanSettings& s, CaptureFile& file,
                    const CaptureFormat& format)
 {
     cleanUp(work, s);
@@ -67,10 +68,10 @@ bool saveManualCut(cv::Mat& work, const ScanSettings& s, const QString& path,
             if (size != crop.size())
                 cv::resize(crop, crop, size, 0, 0, cv::INTER_LINEAR);
         }
-        return finishAndWrite(crop, s, path, format);
+        return finishAndWrite(crop, s, file, format);
     } catch (const std::exception& e) {
         logCutError(e);
-        return writeImage(path, work, format.writeParams);
+        return file.write(work, format.writeParams);
     }
 }
 
@@ -86,8 +87,11 @@ void runJob(const ScanSettings& s, cv::Mat& frame, QTime now, ScanResult& result
     }
 
     const CaptureFormat format = captureFormat(s.formatType);
-    const QString path =
+    const QString wanted =
         capturePath(s.folder, now.isNull() ? QTime::currentTime() : now, format.extension);
+    // Written under a temporary name, finished there, then put in place without replacing an
+    // earlier picture of the same name.
+    CaptureFile file(wanted);
     if (frame.empty()) {
         qDebug() << "ScanOperation::run: empty frame";
         return;
@@ -97,19 +101,20 @@ void runJob(const ScanSettings& s, cv::Mat& frame, QTime now, ScanResult& result
     frame.release();
     bool written = false;
     if (s.cutType == 1) {
-        written = saveAutomaticCut(work, s, path, format, result);
+        written = saveAutomaticCut(work, s, file, format, result);
     } else if (s.cutType == 2) {
-        written = saveManualCut(work, s, path, format);
+        written = saveManualCut(work, s, file, format);
     } else {
         cleanUp(work, s);
-        written = finishAndWrite(work, s, path, format);
+        written = finishAndWrite(work, s, file, format);
     }
-    if (!written) {
-        qDebug().noquote() << "ScanOperation::run: not written" << path;
+    if (written && needsDensityPatch(format.extension, s.dpi))
+        patchJfifDensity(file.stagedPath(), s.dpi);
+    const QString path = written ? file.publish() : QString();
+    if (path.isEmpty()) {
+        qDebug().noquote() << "ScanOperation::run: not written" << wanted;
         return;
     }
-    if (needsDensityPatch(format.extension, s.dpi))
-        patchJfifDensity(path, s.dpi);
     result.path = path;
     result.ok = true;
 }

@@ -12,6 +12,7 @@
 
 #include "LoopbackHttpServer.h"
 #include "DeviceTestHost.h"
+#include "LockedFolder.h"
 #include "ProcessMemory.h"
 #include "QvTest.h"
 
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <future>
 
-#include <unistd.h>
 
 using namespace vcap;
 
@@ -80,38 +80,6 @@ public:
 
 private:
     const char* m_name;
-};
-
-// A folder nobody may write into, not even root: the immutable attribute for root, the
-// permission bits for anyone else. Undone when the object goes.
-class LockedFolder
-{
-public:
-    explicit LockedFolder(const QString& path)
-        : m_path(path)
-    {
-        if (!QDir().mkpath(path))
-            return;
-        if (geteuid() == 0) {
-            m_locked = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-            m_immutable = m_locked;
-        } else {
-            m_locked = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        }
-    }
-    ~LockedFolder()
-    {
-        if (m_immutable)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-        else
-            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool locked() const { return m_locked; }
-
-private:
-    QString m_path;
-    bool m_locked = false;
-    bool m_immutable = false;
 };
 
 enum class FolderFault { Missing, PlainFile, ReadOnly };
@@ -274,7 +242,7 @@ private slots:
         QTemporaryDir base;
         QVERIFY(base.isValid());
         const QString folder = base.filePath(QStringLiteral("pictures"));
-        std::unique_ptr<LockedFolder> lock;
+        std::unique_ptr<qvtest::LockedFolder> lock;
         switch (fault) {
         case FolderFault::Missing:
             break;
@@ -285,7 +253,7 @@ private slots:
             break;
         }
         case FolderFault::ReadOnly:
-            lock = std::make_unique<LockedFolder>(folder);
+            lock = std::make_unique<qvtest::LockedFolder>(folder);
             if (!lock->locked())
                 QSKIP("this file system cannot make a folder read-only for this user (chattr +i failed)");
             break;

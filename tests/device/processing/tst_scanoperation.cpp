@@ -1,9 +1,11 @@
+#include "processing/CaptureFile.h"
 #include "processing/CaptureRules.h"
 #include "processing/CaptureSteps.h"
 #include "processing/HandlerImage.h"
 #include "processing/ScanJob.h"
 #include "processing/ScanOperation.h"
 
+#include "LockedFolder.h"
 #include "ProcessingFixtures.h"
 #include "QvTest.h"
 
@@ -19,6 +21,9 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <cmath>
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace qv::proc;
 
@@ -89,6 +94,31 @@ QStringList g_messages;
 void collect(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     g_messages << text;
+}
+
+// Every entry of a folder, dot files included, sorted.
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Whether a name would be listed as a picture by the program's list.
+bool looksLikeAPicture(const QString& name)
+{
+    for (const char* pattern : {"*.jpg", "*.png", "*.bmp", "*.jpeg", "*.tif"}) {
+        if (QDir::match(QString::fromLatin1(pattern), name))
+            return true;
+    }
+    return false;
+}
+
+// Random pixels: they do not compress, so the file is about as big as the picture.
+cv::Mat noiseFrame(int width, int height)
+{
+    cv::Mat frame(height, width, CV_8UC3);
+    cv::randu(frame, cv::Scalar::all(0), cv::Scalar::all(256));
+    return frame;
 }
 
 } // namespace
@@ -594,6 +624,163 @@ private slots:
             QVERIFY(r.path.isEmpty());
             QVERIFY(!r.ok);
         }
+    }
+
+    // ---- saving without losing a picture ------------------------------------------------
+
+    void numberedNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("picture") << "/scan/out/14_05_09_123.jpg" << 1 << "/scan/out/14_05_09_123_1.jpg";
+        QTest::newRow("second") << "/scan/out/14_05_09_123.png" << 2 << "/scan/out/14_05_09_123_2.png";
+        QTest::newRow("bare name") << "09_08_07_006.bmp" << 12 << "09_08_07_006_12.bmp";
+        QTest::newRow("dot in the folder only") << "/a.b/name" << 1 << "/a.b/name_1";
+    }
+    void numberedNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        QCOMPARE(numberedPath(path, n), expected);
+    }
+
+    // Each way of putting a file in place takes a free name and refuses a taken one, leaving both
+    // files as they were.
+    void placeWithoutReplacing_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("rename without replacing") << int(PlaceMethod::RenameNoReplace);
+        QTest::newRow("hard link") << int(PlaceMethod::HardLink);
+        QTest::newRow("claim, then rename") << int(PlaceMethod::ClaimAndRename);
+    }
+    void placeWithoutReplacing()
+    {
+        QFETCH(int, method);
+        const auto write = [](const char* name, const QByteArray& bytes) {
+            QFile file(QString::fromLatin1(name));
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        QVERIFY(write("staged.part", "new picture"));
+        QVERIFY(write("taken.jpg", "earlier picture"));
+        QCOMPARE(qv::proc::placeWithoutReplacing("staged.part", "taken.jpg", PlaceMethod(method)), PlaceResult::Taken);
+        QCOMPARE(fileBytes("taken.jpg"), QByteArray("earlier picture"));
+        QCOMPARE(fileBytes("staged.part"), QByteArray("new picture"));
+
+        QCOMPARE(qv::proc::placeWithoutReplacing("staged.part", "free.jpg", PlaceMethod(method)), PlaceResult::Placed);
+        QCOMPARE(fileBytes("free.jpg"), QByteArray("new picture"));
+        QVERIFY(!QFile::exists("staged.part"));
+        QVERIFY(QFile::remove("free.jpg") && QFile::remove("taken.jpg"));
+    }
+
+    void neverOverwrites_data()
+    {
+        QTest::addColumn<int>("formatType");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("jpg") << 0 << "jpg";
+        QTest::newRow("bmp") << 1 << "bmp";
+        QTest::newRow("png") << 2 << "png";
+    }
+    // A picture already named as the clock names the capture (an earlier capture in the same
+    // millisecond, or at the same time on another day) stays: the new one takes the next free
+    // numbered name, and nothing else is left in the folder.
+    void neverOverwrites()
+    {
+        QFETCH(int, formatType);
+        QFETCH(QString, extension);
+        const QString folder = outFolder();
+        const QString earlier = folder + "14_05_09_123." + extension;
+        {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("yesterday's page");
+        }
+        ScanSettings s = saveSettings(0, formatType);
+        s.dpi = 300;
+        const QTime clock(14, 5, 9, 123);
+        const cv::Mat frame(30, 40, CV_8UC3, cv::Scalar(10, 20, 30));
+        const ScanResult first = runScanJob(s, frame.clone(), clock);
+        QVERIFY(first.ok);
+        QCOMPARE(first.path, folder + "14_05_09_123_1." + extension);
+        const ScanResult second = runScanJob(s, frame.clone(), clock);
+        QVERIFY(second.ok);
+        QCOMPARE(second.path, folder + "14_05_09_123_2." + extension);
+
+        QCOMPARE(fileBytes(earlier), QByteArray("yesterday's page"));
+        for (const QString& path : {first.path, second.path}) {
+            const cv::Mat back = readBack(path);
+            QCOMPARE(back.size(), frame.size());
+            if (extension == QLatin1String("jpg")) // finished before it was put in place
+                QCOMPARE(fileBytes(path).mid(13, 5), QByteArray::fromHex("01012c012c"));
+        }
+        QCOMPARE(folderEntries(folder), (QStringList{"14_05_09_123." + extension, "14_05_09_123_1." + extension,
+                                                    "14_05_09_123_2." + extension}));
+
+        // A free base name is taken again even when a numbered one exists.
+        QVERIFY(QFile::remove(earlier));
+        const ScanResult third = runScanJob(s, frame.clone(), clock);
+        QCOMPARE(third.path, earlier);
+    }
+
+    // The file being written has a name that no picture pattern matches, and it goes when the
+    // capture is not put in place.
+    void temporaryFileIsNoPicture()
+    {
+        const QString folder = outFolder();
+        QString staged;
+        {
+            CaptureFile file(folder + "10_00_00_000.jpg");
+            QVERIFY(file.write(cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(50)), {cv::IMWRITE_JPEG_QUALITY, 100}));
+            staged = file.stagedPath();
+            QVERIFY(QFile::exists(staged));
+            const QString name = QFileInfo(staged).fileName();
+            QVERIFY2(name.startsWith('.') && !looksLikeAPicture(name), qPrintable(name));
+            QVERIFY(!looksLikeAPicture(name.toUpper()));
+            // A second write replaces the first temporary file rather than leaving it behind.
+            QVERIFY(file.write(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(50)), {cv::IMWRITE_JPEG_QUALITY, 100}));
+            QVERIFY(!QFile::exists(staged));
+            staged = file.stagedPath();
+        }
+        QVERIFY(!QFile::exists(staged));
+        QCOMPARE(folderEntries(folder), QStringList());
+    }
+
+    // A folder that cannot take the picture, or a disk that fills while it is written: the job
+    // fails, and neither a picture nor a temporary file is left.
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("unwritable folder") << true;
+        QTest::newRow("file size limit") << false;
+    }
+    void failedSaveLeavesNothing()
+    {
+        QFETCH(bool, immutable);
+        const QString folder = outFolder();
+        ScanSettings s = saveSettings(0, 0);
+        if (immutable) {
+            const qvtest::LockedFolder lock(folder);
+            if (!lock.locked())
+                QSKIP("this file system cannot make a folder unwritable for this user (chattr +i failed)");
+            for (int cut : {0, 1, 2}) {
+                s.cutType = cut;
+                const ScanResult r = runScanJob(s, noiseFrame(64, 48));
+                QVERIFY(!r.ok && r.path.isEmpty());
+            }
+        } else {
+            rlimit previous{};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+            rlimit limited = previous;
+            limited.rlim_cur = 64 * 1024;
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+            const ScanResult r = runScanJob(s, noiseFrame(640, 480));
+            setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, oldHandler);
+            QVERIFY(!r.ok && r.path.isEmpty());
+        }
+        QCOMPARE(folderEntries(folder), QStringList());
     }
 
     void emptyFolderWritesIntoTheWorkingFolder()
