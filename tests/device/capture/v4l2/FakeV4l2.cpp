@@ -342,6 +342,12 @@ int FakeV4l2::openDescriptors() const
     return int(m_descriptors.size());
 }
 
+int FakeV4l2::blockingOpens() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_blockingOpens;
+}
+
 int FakeV4l2::mappings() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -371,9 +377,11 @@ int FakeV4l2::listFolder(const std::string& folder, std::vector<std::string>& na
     return 0;
 }
 
-int FakeV4l2::open(const std::string& path, int)
+int FakeV4l2::open(const std::string& path, int flags)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (!(flags & O_NONBLOCK))
+        ++m_blockingOpens;
     const std::string prefix = m_folder + "/";
     Node* node = path.compare(0, prefix.size(), prefix) == 0 ? nodeOf(path.substr(prefix.size())) : nullptr;
     int error = 0;

@@ -136,6 +136,8 @@ public:
     std::int32_t controlValue(const std::string& name, std::uint32_t id) const;
     int controlWrites(const std::string& name) const;
     int openDescriptors() const;
+    // Opens without O_NONBLOCK: on such a descriptor a real driver's dequeue waits for a frame.
+    int blockingOpens() const;
     int mappings() const;
     // Callers blocked inside poll on a descriptor of this folder.
     int pollWaiters() const;
@@ -195,6 +197,7 @@ private:
     std::map<int, Descriptor> m_descriptors;
     std::map<void*, Mapping> m_mappings;
     int m_pollWaiters = 0;
+    int m_blockingOpens = 0;
 };
 
 } // namespace fakev4l2

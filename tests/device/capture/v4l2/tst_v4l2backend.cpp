@@ -231,6 +231,7 @@ private slots:
         // Every source of the test is gone: nothing may stay open or mapped.
         QCOMPARE(m_fake->openDescriptors(), 0);
         QCOMPARE(m_fake->mappings(), 0);
+        QCOMPARE(m_fake->blockingOpens(), 0);
         m_fake.reset();
     }
 
