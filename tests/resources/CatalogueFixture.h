@@ -1,8 +1,8 @@
 #pragma once
 
-// Every text the program looks up in its translation catalogues, taken from the program's
-// documentation of its forms, messages and menus (not from the catalogues themselves), with the
-// English text the English catalogue must give for it and the catalogues that must hold it.
+// Every text the program looks up in its translation catalogues, written out here by hand (never
+// read from the catalogues), with the English text the English catalogue must give for it and
+// the catalogues that must hold it.
 
 #include <QString>
 

@@ -12,8 +12,8 @@
 #include <QXmlStreamReader>
 
 #include <map>
-#include <memory>
 #include <set>
+#include <tuple>
 
 using fixture::In;
 
