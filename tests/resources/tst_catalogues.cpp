@@ -5,7 +5,9 @@
 #include "CatalogueFixture.h"
 #include "QvTest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
@@ -245,6 +247,58 @@ private slots:
                     problems << QStringLiteral("%1: empty translation").arg(where);
             if (!seen.insert({m.context, m.source, m.comment}).second)
                 problems << QStringLiteral("%1: listed twice").arg(where);
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Every text the program's code and forms hand to a translator, as lupdate finds it, is in
+    // the catalogues it belongs to: a new text in the code fails here until the five catalogues
+    // have it.
+    void codeTextsAreInTheCatalogues()
+    {
+        QProcess lupdate;
+        QStringList args = {QStringLiteral("-silent"), QStringLiteral("-recursive")};
+        for (const char* folder : {"app", "export", "device", "clipboardkit"})
+            args << QStringLiteral(QV_SOURCE_DIR "/") + QLatin1String(folder);
+        args << QStringLiteral("-ts") << QDir::current().absoluteFilePath(QStringLiteral("code.ts"));
+        lupdate.start(QStringLiteral(QV_LUPDATE), args);
+        QVERIFY2(lupdate.waitForFinished(120000), qPrintable(lupdate.errorString()));
+        QCOMPARE(lupdate.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
+
+        QString language, error;
+        const QList<TsMessage> found = readTs(QStringLiteral("code.ts"), &language, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(found.size() > 50);
+
+        std::map<QString, std::set<std::tuple<QString, QString, QString>>> catalogue;
+        for (const auto& c : fixture::kCatalogues) {
+            for (const TsMessage& m : readTs(tsPath(c.source), &language, &error))
+                catalogue[QString::fromLatin1(c.code)].insert({m.context, m.source, m.comment});
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QStringList problems;
+        for (const TsMessage& m : found) {
+            const auto key = std::make_tuple(m.context, m.source, m.comment);
+            for (const auto& c : fixture::kCatalogues) {
+                const QString code = QString::fromLatin1(c.code);
+                const bool in = catalogue[code].count(key) > 0;
+                bool wanted = true;
+                if (m.context == QLatin1String("frmOcrResult"))
+                    wanted = code == QLatin1String("zh");
+                else if (m.context == QLatin1String("ExportSetDialog")
+                         && m.source == QLatin1String("Dialog"))
+                    wanted = false;
+                if (in != wanted)
+                    problems << QStringLiteral("%1/%2%3: %4 the %5 catalogue")
+                                    .arg(m.context, m.source,
+                                         m.comment.isEmpty() ? QString()
+                                                             : QStringLiteral(" (") + m.comment
+                                                                   + QLatin1Char(')'),
+                                         in ? QStringLiteral("should not be in")
+                                            : QStringLiteral("missing from"),
+                                         code);
+            }
         }
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
