@@ -1,7 +1,7 @@
 #include "capture/VideoCapture.h"
 
 #include "capture/CaptureFormat.h"
-#include "common/MemoryTrim.h"
+#include "QorVistolenDev.h"
 
 #include <QDebug>
 

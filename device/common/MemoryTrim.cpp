@@ -1,4 +1,4 @@
-#include "common/MemoryTrim.h"
+#include "QorVistolenDev.h"
 
 #include <malloc.h>
 

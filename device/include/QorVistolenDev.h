@@ -12,9 +12,11 @@
 // Records are sent on the GUI thread ("setresolutions" on the caller's thread, before setCamera
 // returns). The library never holds a lock of its own while it calls back.
 
+#include "QorVistolenDevExport.h"
 #include "ScannerCb.h"
 
 #include <QImage>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QPixmap>
@@ -27,14 +29,13 @@
 #include <string>
 
 class QBoxLayout;
-class QNetworkReply;
 class VideoCapture;
 class VideoDevice;
 class VideoLabelView;
 class CameraThread;
 class ALPostFile;
 
-class QorVistolenDev : public QObject
+class QORVISTOLENDEV_EXPORT QorVistolenDev : public QObject
 {
     Q_OBJECT
 public:
@@ -177,3 +178,12 @@ private:
     static int m_WebMainShowStartY;
     static char* m_VideoData;
 };
+
+namespace qv {
+
+// Hands the heap's free pages back to the system, so that the memory of large frames and pictures
+// does not stay resident while nothing uses it. The library calls it after a capture stops; the
+// program calls it after each camera poll and after each picture it adds. Safe from any thread.
+QORVISTOLENDEV_EXPORT void trimWorkingSet();
+
+} // namespace qv

@@ -4,9 +4,11 @@
 // fills and frees it within one callback call; the callback copies what it keeps. Text fields
 // hold UTF-8.
 
+#include "QorVistolenDevExport.h"
+
 #include <string>
 
-struct ScannerCb
+struct QORVISTOLENDEV_EXPORT ScannerCb
 {
     // "operate", "takecapture", "barorqrcode", "exportocr" or "videoview".
     std::string type = "operate";

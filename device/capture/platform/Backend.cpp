@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 namespace vcap {
-namespace {
 
 unsigned defaultBackends()
 {
@@ -14,6 +13,8 @@ unsigned defaultBackends()
         flags |= BackendVirtual;
     return flags;
 }
+
+namespace {
 
 std::atomic<unsigned>& flagsStore()
 {

@@ -28,6 +28,9 @@ enum BackendFlag : unsigned {
 // real camera on the machine cannot change what they see.
 void setEnabledBackends(unsigned flags);
 unsigned enabledBackends();
+// What the environment asks for: V4L2, and the virtual camera when QORVISTOLEN_VIRTUAL_CAMERA is
+// set.
+unsigned defaultBackends();
 
 CameraBackend& v4l2Backend();
 CameraBackend& virtualBackend();

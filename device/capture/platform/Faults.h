@@ -1,8 +1,11 @@
 #pragma once
 
 // Scripted failures of the capture layer's steps, so that tests can make any build, run, stop or
-// format step fail on purpose and watch how the capture manager copes. Production code never arms
-// a fault. The steps are graph and state changes, never per-frame work.
+// format step fail on purpose and watch how the capture manager copes. The steps are graph and
+// state changes, never per-frame work.
+//
+// Only the internal library (Faults.cpp) can arm a fault; the shipped library links NoFaults.cpp,
+// whose hit() always answers false and which has no inject, clear or calls.
 
 namespace vcap {
 

@@ -1,0 +1,14 @@
+#include "capture/platform/Faults.h"
+
+// The shipped library's side of the capture layer's fault hooks: no step ever fails on purpose,
+// and nothing can arm one (Faults::inject, clear and calls exist only in the internal library
+// that the tests link).
+
+namespace vcap {
+
+bool Faults::hit(FaultStep)
+{
+    return false;
+}
+
+} // namespace vcap

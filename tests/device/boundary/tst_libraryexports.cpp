@@ -1,0 +1,91 @@
+// What the shipped libQorVistolenDev.so exports: the names of the public headers and nothing else,
+// and no way to arm the capture layer's test faults.
+
+#include "QvTest.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// `nm` with `arguments` on the shipped library; one entry a symbol line.
+QStringList nm(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("nm", arguments + QStringList{QStringLiteral(QV_DEVICE_LIBRARY)});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning() << "nm failed:" << process.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The demangled name of an nm line ("address type name").
+QString nameOf(const QString& line)
+{
+    return line.section(' ', 2);
+}
+
+} // namespace
+
+class TestLibraryExports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onlyPublicNamesExported()
+    {
+        const QStringList lines = nm({"-D", "-C", "--defined-only"});
+        QVERIFY(!lines.isEmpty());
+        static const QRegularExpression publicName(
+            "^(QorVistolenDev::|QorVistolenVirtualCamera::|qv::trimWorkingSet\\(\\)$"
+            "|typeinfo for QorVistolenDev$|typeinfo name for QorVistolenDev$|vtable for QorVistolenDev$)");
+        QStringList others;
+        for (const QString& line : lines) {
+            if (!publicName.match(nameOf(line)).hasMatch())
+                others << line;
+        }
+        QVERIFY2(others.isEmpty(), qPrintable(others.join('\n')));
+    }
+
+    void publicNamesPresent_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"QorVistolenDev::QorVistolenDev()", "QorVistolenDev::~QorVistolenDev()",
+                                 "QorVistolenDev::staticMetaObject", "QorVistolenDev::setResultCallBack(void (*)(ScannerCb*))",
+                                 "QorVistolenDev::setCamera(std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >, int)",
+                                 "QorVistolenDev::openCamera(int, int, int)", "QorVistolenDev::SetCapture()",
+                                 "qv::trimWorkingSet()", "QorVistolenVirtualCamera::plug(QorVistolenVirtualCamera::Device const&)",
+                                 "QorVistolenVirtualCamera::step(int, int)", "vtable for QorVistolenDev"})
+            QTest::newRow(name) << QString(name);
+    }
+
+    void publicNamesPresent()
+    {
+        QFETCH(QString, name);
+        static const QStringList names = [] {
+            QStringList list;
+            for (const QString& line : nm({"-D", "-C", "--defined-only"}))
+                list << nameOf(line);
+            return list;
+        }();
+        QVERIFY2(names.contains(name), qPrintable(names.join('\n')));
+    }
+
+    // The fault hooks answer "no fault" in the shipped library; arming one exists only in the
+    // internal library the tests link.
+    void noFaultInjection()
+    {
+        const QStringList lines = nm({"-C"});
+        QVERIFY2(!lines.isEmpty(), "the library has no symbol table");
+        for (const QString& line : lines) {
+            const QString name = nameOf(line);
+            QVERIFY2(!name.startsWith("vcap::Faults::inject") && !name.startsWith("vcap::Faults::clear") &&
+                         !name.startsWith("vcap::Faults::calls"),
+                     qPrintable(line));
+        }
+    }
+};
+
+QV_TEST_MAIN(TestLibraryExports)
+#include "tst_libraryexports.moc"
