@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core fonts-wqy-microhei fonts-font-awesome
   clang libclang-rt-14-dev
   e2fsprogs
-  xvfb xauth
+  xvfb xauth libx11-dev
 )
 
 missing=()

@@ -1,0 +1,552 @@
+// The main window's shell: first start and "config.ini", languages, the busy overlay, window
+// commands with and without a system tray, the single-instance message and the exit path.
+
+#include "PendingWrites.h"
+#include "ShellSeams.h"
+#include "StartupHelpers.h"
+#include "frmHighScanner.h"
+
+#include "QvTest.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTranslator>
+
+#include <atomic>
+
+namespace {
+
+QString catalogueOf(const QString& code)
+{
+    if (code == QLatin1String("zh"))
+        return QStringLiteral(":/image/qt_zh_CN.qm");
+    if (code == QLatin1String("kr"))
+        return QStringLiteral(":/image/qt_ko_KR.qm");
+    if (code == QLatin1String("de"))
+        return QStringLiteral(":/image/qt_de_DE.qm");
+    if (code == QLatin1String("jp"))
+        return QStringLiteral(":/image/qt_ja_JP.qm");
+    return QStringLiteral(":/image/qt_en_US.qm");
+}
+
+// A key's text in one language's catalogue, read independently of the window.
+QString textIn(const QString& code, const char* key)
+{
+    QTranslator translator;
+    if (!translator.load(catalogueOf(code)))
+        return QString();
+    const QString text = translator.translate("frmHighScanner", key);
+    if (!text.isEmpty())
+        return text;
+    // A key the language lacks shows the English start-up text.
+    QTranslator english;
+    english.load(catalogueOf(QStringLiteral("en")));
+    return english.translate("frmHighScanner", key);
+}
+
+QStringList itemsOf(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+bool runChattr(const char* flag, const QString& path)
+{
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), path});
+    return chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit
+           && chattr.exitCode() == 0;
+}
+
+QSettings::SettingsMap readConfig()
+{
+    QSettings settings(QDir::currentPath() + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    QSettings::SettingsMap map;
+    for (const QString& key : settings.allKeys())
+        map.insert(key, settings.value(key));
+    return map;
+}
+
+} // namespace
+
+class TestFrmHighScanner : public QObject
+{
+    Q_OBJECT
+
+    QString m_suiteFolder;
+    QScopedPointer<QTemporaryDir> m_folder;
+    QPointer<frmHighScanner> m_window;
+    QList<int> m_checks;
+
+    frmHighScanner* makeWindow()
+    {
+        m_window = new frmHighScanner;
+        // The catalogue installed by the set-up posts a language change, handled here as on the
+        // event loop's first turn.
+        QCoreApplication::processEvents();
+        return m_window;
+    }
+    template <class T = QWidget>
+    T* child(const char* name) const
+    {
+        return m_window->findChild<T*>(QLatin1String(name));
+    }
+    QAction* action(const char* name) const { return child<QAction>(name); }
+
+private slots:
+    void initTestCase()
+    {
+        m_suiteFolder = QDir::currentPath();
+        installDefaultTranslator();
+        ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
+    }
+
+    void init()
+    {
+        m_folder.reset(new QTemporaryDir(m_suiteFolder + QStringLiteral("/case-XXXXXX")));
+        QVERIFY(m_folder->isValid());
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        ShellSeams::setTrayAvailableHook([] { return true; });
+        ShellSeams::setTerminateHook([](int) { return false; });
+    }
+
+    void cleanup()
+    {
+        delete m_window.data();
+        QCoreApplication::processEvents();
+        for (int id : m_checks)
+            PendingWrites::removeCheck(id);
+        m_checks.clear();
+        PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
+        ShellSeams::setTerminateHook({});
+        ShellSeams::setMenuHook({});
+        ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
+        QDir::setCurrent(m_suiteFolder);
+        m_folder.reset();
+    }
+
+    void firstStartTakesTheSystemLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("English") << "en_US" << "en";
+        QTest::newRow("German") << "de_DE" << "de";
+        QTest::newRow("Japanese") << "ja_JP" << "jp";
+        QTest::newRow("Korean") << "ko_KR" << "kr";
+        QTest::newRow("Chinese") << "zh_CN" << "zh";
+        QTest::newRow("French") << "fr_FR" << "en";
+    }
+    void firstStartTakesTheSystemLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, code);
+        ShellSeams::setSystemLocaleHook([locale] { return QLocale(locale); });
+        makeWindow();
+
+        QCOMPARE(m_window->languageCode(), code);
+        const QString pictures = QDir::currentPath() + QStringLiteral("/data/out/");
+        QCOMPARE(m_window->picturePath(), pictures);
+        QVERIFY(QDir(pictures).exists());
+        QCOMPARE(child<QLineEdit>("editSavePath")->text(), pictures);
+        m_window->settings()->sync();
+        const QSettings::SettingsMap config = readConfig();
+        QCOMPARE(config.value(QStringLiteral("PicPath")).toString(), pictures);
+        QCOMPARE(config.value(QStringLiteral("lang")).toString(), code);
+
+        // The language's catalogue is in force: the version label, the combos and the menu.
+        QCOMPARE(child<QLabel>("labSoftVersion")->text(),
+                 textIn(code, "QOR_VERSION") + QStringLiteral("V1.1.1"));
+        QCOMPARE(child<QComboBox>("scanner_colortype")->itemText(0), textIn(code, "COLOUR"));
+        QCOMPARE(m_window->windowTitle(), textIn(code, "SCANNER_WINDOWTITLE"));
+        const char* actionOf = code == QLatin1String("de")   ? "actionLangDe"
+                               : code == QLatin1String("jp") ? "actionLangJp"
+                               : code == QLatin1String("kr") ? "actionLangKo"
+                               : code == QLatin1String("zh") ? "actionLangZh"
+                                                             : "actionLangEn";
+        QVERIFY(action(actionOf)->isChecked());
+    }
+
+    void germanTextsAreGerman()
+    {
+        ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("de_DE")); });
+        makeWindow();
+        QVERIFY(child<QLabel>("label_device")->text() != QStringLiteral("Devices"));
+        QVERIFY(!child<QLabel>("label_device")->text().isEmpty());
+        QVERIFY(m_window->texts().MSG_WANTREMOVE != QStringLiteral("Are you sure you want to remove?"));
+    }
+
+    void anUnknownLanguageShowsEnglishAndStaysStored()
+    {
+        {
+            QSettings settings(QStringLiteral("config.ini"), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("lang"), QStringLiteral("xx"));
+        }
+        makeWindow();
+        QVERIFY(action("actionLangEn")->isChecked());
+        QCOMPARE(child<QLabel>("labSoftVersion")->text(), QStringLiteral("Version: V1.1.1"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Vistolen"));
+        m_window->settings()->sync();
+        QCOMPARE(readConfig().value(QStringLiteral("lang")).toString(), QStringLiteral("xx"));
+    }
+
+    void initialLook()
+    {
+        makeWindow();
+        for (const char* hidden : {"scanner_camerasetting", "scanner_wisecapture", "scanner_ocr",
+                                   "label_dpi", "scanner_dpi", "horVideoRecordLayout",
+                                   "btnVideoRecordStop", "scanner_recordvideo"})
+            QVERIFY2(child(hidden)->isHidden(), hidden);
+        QCOMPARE(child<QListWidget>("listwidget_picture")->iconSize(), QSize(255, 150));
+        QVERIFY(child("scanner_opendevice")->isEnabled());
+        for (const char* off : {"scanner_closedevice", "scanner_capture", "scanner_barcode",
+                                "hor_bottom_loayout", "scanner_bright"})
+            QVERIFY2(!child(off)->isEnabled(), off);
+        QCOMPARE(child<QLabel>("labVideoRecordTime")->text(), QStringLiteral("00:00:00 000"));
+        QVERIFY(m_window->testAttribute(Qt::WA_DeleteOnClose));
+        QCOMPARE(g_mainWindow, m_window.data());
+        QVERIFY(!g_isClosing);
+
+        QMenu* languages = child<QPushButton>("btnMenu_More")->menu();
+        QVERIFY(languages);
+        QStringList names;
+        for (QAction* a : languages->actions()) {
+            QVERIFY(a->isCheckable());
+            names << a->text();
+        }
+        QCOMPARE(names, QStringList({"English", "Chinese", "Korean", "German", "Japanese"}));
+
+        auto* tray = m_window->findChild<QSystemTrayIcon*>();
+        QVERIFY(tray);
+        QCOMPARE(tray->toolTip(), QStringLiteral("Vistolen"));
+        QVERIFY(tray->contextMenu());
+        QStringList trayTexts;
+        for (QAction* a : tray->contextMenu()->actions())
+            trayTexts << a->text();
+        QCOMPARE(trayTexts, QStringList({"Display main interface", "Hide main interface",
+                                         "Exit application"}));
+        QVERIFY(!action("actionDisplay")->isVisible());
+        QVERIFY(action("actionHidden")->isVisible());
+    }
+
+    void languageSwitchRefillsTheCombosAndTheVersion()
+    {
+        makeWindow();
+        auto* format = child<QComboBox>("scanner_formattype");
+        auto* colour = child<QComboBox>("scanner_colortype");
+        auto* dpi = child<QComboBox>("scanner_dpi");
+        format->setCurrentIndex(2);
+        colour->setCurrentIndex(1);
+        dpi->setCurrentIndex(4);
+        auto* sizes = child<QComboBox>("scanner_imagesize");
+        sizes->addItems({QStringLiteral("640x480"), QStringLiteral("320x240")});
+        sizes->setCurrentIndex(1);
+
+        action("actionLangDe")->trigger();
+        QTRY_COMPARE(colour->itemText(0), textIn(QStringLiteral("de"), "COLOUR"));
+        QCOMPARE(format->currentIndex(), 0);
+        QCOMPARE(colour->currentIndex(), 0);
+        QCOMPARE(dpi->currentIndex(), 0);
+        QCOMPARE(itemsOf(format), QStringList({"jpg", "bmp", "png"}));
+        QCOMPARE(dpi->count(), 6);
+        QCOMPARE(sizes->currentIndex(), 1);
+        QCOMPARE(child<QLabel>("labSoftVersion")->text(),
+                 textIn(QStringLiteral("de"), "QOR_VERSION") + QStringLiteral("V1.1.1"));
+        QCOMPARE(m_window->texts().MSG_WANTREMOVE, textIn(QStringLiteral("de"), "MSG_WANTREMOVE"));
+        QVERIFY(action("actionLangDe")->isChecked());
+        QCOMPARE(m_window->languageCode(), QStringLiteral("de"));
+        m_window->settings()->sync();
+        QCOMPARE(readConfig().value(QStringLiteral("lang")).toString(), QStringLiteral("de"));
+
+        // Every switch replaces the language catalogue; back to English shows English again.
+        action("actionLangJp")->trigger();
+        action("actionLangZh")->trigger();
+        action("actionLangEn")->trigger();
+        QTRY_COMPARE(colour->itemText(0), QStringLiteral("Colour"));
+        QCOMPARE(child<QLabel>("labSoftVersion")->text(), QStringLiteral("Version: V1.1.1"));
+        QCOMPARE(m_window->texts().MSG_WANTREMOVE,
+                 QStringLiteral("Are you sure you want to remove?"));
+    }
+
+    void thePictureFolderIsSettled_data()
+    {
+        QTest::addColumn<QString>("stored");   // "<cwd>" stands for the working folder
+        QTest::addColumn<QString>("settled");
+        QTest::newRow("missing") << "" << "<cwd>/data/out/";
+        QTest::newRow("made when missing") << "<cwd>/my pictures/" << "<cwd>/my pictures/";
+        QTest::newRow("no closing slash") << "<cwd>/scans" << "<cwd>/scans/";
+        QTest::newRow("below a file") << "<cwd>/plain/sub/" << "<cwd>/data/";
+    }
+    void thePictureFolderIsSettled()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, settled);
+        const QString cwd = QDir::currentPath();
+        stored.replace(QStringLiteral("<cwd>"), cwd);
+        settled.replace(QStringLiteral("<cwd>"), cwd);
+        QFile plain(QStringLiteral("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        if (!stored.isEmpty()) {
+            QSettings settings(QStringLiteral("config.ini"), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("PicPath"), stored);
+        }
+        makeWindow();
+        QCOMPARE(m_window->picturePath(), settled);
+        QCOMPARE(child<QLineEdit>("editSavePath")->text(), settled);
+        m_window->settings()->sync();
+        QCOMPARE(readConfig().value(QStringLiteral("PicPath")).toString(), settled);
+        if (settled.endsWith(QStringLiteral("/data/")))
+            QVERIFY(!QDir(cwd + QStringLiteral("/data/out")).exists());
+        else
+            QVERIFY(QDir(settled).exists());
+    }
+
+    // Where nothing can be made (an immutable working folder: CI runs as root, whom modes do not
+    // stop), the window still starts, on the data folder that it does not make.
+    void anUnwritableWorkingFolder()
+    {
+        const QString cwd = QDir::currentPath();
+        if (!runChattr("+i", cwd))
+            QSKIP("chattr +i is not supported here (or not permitted); thePictureFolderIsSettled "
+                  "covers a folder that cannot be made");
+        makeWindow();
+        const QString settled = m_window->picturePath();
+        const bool madeData = QDir(cwd + QStringLiteral("/data")).exists();
+        delete m_window.data();
+        QVERIFY(runChattr("-i", cwd));
+        QCOMPARE(settled, cwd + QStringLiteral("/data/"));
+        QVERIFY(!madeData);
+    }
+
+    void theBusyOverlay_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("default text") << QSize(1260, 850) << "" << "Loading...";
+        QTest::newRow("given text") << QSize(1601, 999) << "Openning the Scanner!"
+                                    << "Openning the Scanner!";
+    }
+    void theBusyOverlay()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        makeWindow();
+        m_window->resize(size);
+        m_window->show();
+        const QSize actual = m_window->size();
+        m_window->showLoading(true, text);
+        auto* panel = child("loadingPanel");
+        QVERIFY(panel && panel->isVisible());
+        QCOMPARE(panel->geometry(),
+                 QRect((actual.width() - 220) / 2, (actual.height() - 80) / 2, 220, 80));
+        QCOMPARE(panel->styleSheet(),
+                 QStringLiteral("border-radius:6px;background-color: rgba(0, 0, 0, 80);"));
+        QLabel* label = panel->findChild<QLabel*>();
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
+        QCOMPARE(label->size(), QSize(220, 35));
+        auto* spinner = panel->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(spinner);
+
+        // It stays where it was placed when the window changes size.
+        const QRect placed = panel->geometry();
+        m_window->resize(actual + QSize(100, 100));
+        QCOMPARE(panel->geometry(), placed);
+
+        m_window->showLoading(false);
+        QVERIFY(panel->isHidden());
+    }
+
+    void maximiseAndRestoreSwitchTheImages()
+    {
+        makeWindow();
+        m_window->show();
+        auto* max = child<QPushButton>("btnMenu_Max");
+        max->click();
+        QVERIFY(m_window->isMaximized());
+        QVERIFY(max->styleSheet().contains(QStringLiteral("btn_wnd_white_restore.png")));
+        QVERIFY(max->styleSheet().contains(QStringLiteral("btn_wnd_white_restore_hovered.png")));
+        QVERIFY(max->styleSheet().contains(QStringLiteral("btn_wnd_white_restore_pushed.png")));
+        m_window->titleDblClick();
+        QVERIFY(!m_window->isMaximized());
+        QCOMPARE(max->styleSheet(),
+                 QStringLiteral("QPushButton#btnMenu_Max{background-image:url(:/image/public/"
+                                "btn_wnd_white_max.png);} QPushButton#btnMenu_Max:hover{"
+                                "background-image:url(:/image/public/btn_wnd_white_max_hovered."
+                                "png);} QPushButton#btnMenu_Max:pressed{background-image:url(:/"
+                                "image/public/btn_wnd_white_max_pushed.png);}"));
+        child<QPushButton>("btnMenu_Min")->click();
+        QVERIFY(m_window->isMinimized());
+    }
+
+    void closeButtonAndTrayWithATray()
+    {
+        ShellSeams::setTrayAvailableHook([] { return true; });
+        makeWindow();
+        m_window->show();
+        child<QPushButton>("btnMenu_Close")->click();
+        QVERIFY(m_window->isHidden());
+        QVERIFY(action("actionDisplay")->isVisible());
+        QVERIFY(!action("actionHidden")->isVisible());
+        QVERIFY(!g_isClosing);
+
+        action("actionDisplay")->trigger();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(!action("actionDisplay")->isVisible());
+        QVERIFY(action("actionHidden")->isVisible());
+
+        action("actionHidden")->trigger();
+        QVERIFY(m_window->isHidden());
+        QVERIFY(action("actionDisplay")->isVisible());
+
+        auto* tray = m_window->findChild<QSystemTrayIcon*>();
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(m_window->isVisible());
+        QVERIFY(action("actionHidden")->isVisible());
+
+        QMenu* shownMenu = nullptr;
+        ShellSeams::setMenuHook([&](QMenu* menu, const QPoint&) {
+            shownMenu = menu;
+            return nullptr;
+        });
+        emit tray->activated(QSystemTrayIcon::Context);
+        QCOMPARE(shownMenu, tray->contextMenu());
+        emit tray->activated(QSystemTrayIcon::MiddleClick);
+        QVERIFY(m_window->isVisible());
+    }
+
+    // With no tray to come back from, the close button minimises: the window stays reachable.
+    void closeButtonWithoutATray()
+    {
+        ShellSeams::setTrayAvailableHook([] { return false; });
+        makeWindow();
+        m_window->show();
+        child<QPushButton>("btnMenu_Close")->click();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_window->isMinimized());
+        QVERIFY(action("actionDisplay")->isVisible());
+
+        m_window->showNormal();
+        QTRY_VERIFY(!action("actionDisplay")->isVisible());
+        QVERIFY(action("actionHidden")->isVisible());
+        QVERIFY(!g_isClosing);
+
+        // A plain minimise is no hiding: un-minimising it changes nothing.
+        child<QPushButton>("btnMenu_Min")->click();
+        action("actionDisplay")->setVisible(true);
+        m_window->showNormal();
+        QCoreApplication::processEvents();
+        QVERIFY(action("actionDisplay")->isVisible());
+    }
+
+    void theSingleInstanceMessage()
+    {
+        makeWindow();
+        m_window->show();
+        m_window->showMinimized();
+        m_window->slot_handleMessage(QStringLiteral("something else"));
+        QVERIFY(m_window->isMinimized());
+        m_window->slot_handleMessage(QStringLiteral("RAISE_WINDOW_NOOP"));
+        QVERIFY(m_window->isMinimized());
+        m_window->slot_handleMessage(QStringLiteral("raise_window_noop"));
+        QVERIFY(!m_window->isMinimized());
+        QVERIFY(m_window->isVisible());
+
+        // Hidden to the tray: the message shows it and leaves the tray's actions as they were.
+        child<QPushButton>("btnMenu_Close")->click();
+        QVERIFY(m_window->isHidden());
+        m_window->slot_handleMessage(QStringLiteral("raise_window_noop"));
+        QVERIFY(m_window->isVisible());
+        QVERIFY(action("actionDisplay")->isVisible());
+    }
+
+    void theExitPathWaitsForARunningWriter()
+    {
+        makeWindow();
+        m_window->show();
+        std::atomic<bool> writing{true};
+        std::atomic<bool> writerDoneAtExit{false};
+        int exitCode = -1;
+        QByteArray configAtExit;
+        QThread* writer = QThread::create([&] {
+            // Long enough that the exit reaches its wait first.
+            QThread::msleep(300);
+            writing = false;
+        });
+        m_checks << PendingWrites::addCheck([&] { return writing.load(); });
+        // A capture whose answer comes back through the GUI thread's queue while the exit waits.
+        PendingWrites::setRunning(PendingWrites::Kind::Capture, true);
+        QTimer::singleShot(0, [] {
+            PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
+        });
+        ShellSeams::setTerminateHook([&](int code) {
+            exitCode = code;
+            writerDoneAtExit = !writing.load()
+                               && !PendingWrites::isBusy();
+            QFile config(QStringLiteral("config.ini"));
+            if (config.open(QIODevice::ReadOnly))
+                configAtExit = config.readAll();
+            return true;
+        });
+        writer->start();
+        QVERIFY(m_window->close());
+        QVERIFY(writer->wait(60000));
+        delete writer;
+
+        QCOMPARE(exitCode, 0);
+        QVERIFY(writerDoneAtExit);
+        QVERIFY(g_isClosing);
+        QVERIFY(configAtExit.contains("lang=en"));
+        QVERIFY(configAtExit.contains("PicPath="));
+        QVERIFY(!m_window || m_window->isHidden());
+        QVERIFY(!m_window->findChild<QSystemTrayIcon*>()->isVisible());
+    }
+
+    void theExitPathWaitsNoLongerThanItsBound()
+    {
+        makeWindow();
+        m_window->show();
+        m_checks << PendingWrites::addCheck([] { return true; });
+        qint64 waited = -1;
+        QElapsedTimer clock;
+        ShellSeams::setTerminateHook([&](int) {
+            waited = clock.elapsed();
+            return true;
+        });
+        clock.start();
+        QVERIFY(m_window->close());
+        QVERIFY(waited >= frmHighScanner::kExitWriteWaitMs);
+        // The bound is the code's; the slack only absorbs a busy machine.
+        QVERIFY2(waited < frmHighScanner::kExitWriteWaitMs + 10000,
+                 qPrintable(QString::number(waited)));
+    }
+
+    void aFailedEndLetsTheWindowClose()
+    {
+        makeWindow();
+        m_window->show();
+        ShellSeams::setTerminateHook([](int) { return false; });
+        QVERIFY(m_window->close());
+        QTRY_VERIFY(m_window.isNull()); // deleted on close
+        QVERIFY(g_isClosing);
+        QVERIFY(g_mainWindow == nullptr);
+    }
+};
+
+QV_TEST_MAIN(TestFrmHighScanner)
+#include "tst_frmhighscanner.moc"

@@ -1,0 +1,219 @@
+// The real program, started as a user would: its window on a real X server, the exit through the
+// exit path, a second start, a killed first instance, the system language and a working folder
+// where nothing can be written.
+
+#include "ProcessProbe.h"
+#include "XWindowProbe.h"
+
+#include "QvTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSettings>
+
+namespace {
+
+const QString kProgram = QStringLiteral(QV_PROGRAM_PATH);
+constexpr int kBound = 60000; // generous: a loaded machine may be slow to start the program
+
+bool runChattr(const char* flag, const QString& path)
+{
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), path});
+    return chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit
+           && chattr.exitCode() == 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every day file of the program's log in a working folder, joined.
+QByteArray logOf(const QString& workingFolder)
+{
+    QByteArray text;
+    const QDir folder(workingFolder + QStringLiteral("/data/log"));
+    for (const QString& name : folder.entryList({QStringLiteral("*.log")}, QDir::Files))
+        text += readAll(folder.filePath(name));
+    return text;
+}
+
+bool onX()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+    int m_round = 0;
+    QString m_runtime;
+
+    QString folder(const QString& name)
+    {
+        const QString path =
+            QDir::currentPath() + QStringLiteral("/round%1/").arg(m_round) + name;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    void start(QProcess& program, const QString& workingFolder,
+               const QProcessEnvironment& extra = QProcessEnvironment())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+        env.insert(QStringLiteral("QORVISTOLEN_VIRTUAL_CAMERA"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QGuiApplication::platformName());
+        for (const QString& key : extra.keys())
+            env.insert(key, extra.value(key));
+        for (const char* unset : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            if (!extra.contains(QLatin1String(unset)))
+                env.remove(QLatin1String(unset));
+        if (!extra.contains(QStringLiteral("LANG")))
+            env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(workingFolder);
+        program.start(kProgram, QStringList());
+        program.waitForStarted(kBound);
+    }
+
+    // The first instance is up once its window wrote "config.ini" (its single-instance server
+    // listens before the window is built).
+    static bool waitUntilUp(QProcess& program, const QString& workingFolder)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return program.state() != QProcess::Running
+                       || readAll(workingFolder + QStringLiteral("/config.ini")).contains("lang=");
+            },
+            kBound)
+               && program.state() == QProcess::Running;
+    }
+
+private slots:
+    void init()
+    {
+        ++m_round;
+        m_runtime = folder(QStringLiteral("runtime"));
+        QFile::setPermissions(m_runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void theWindowOpensAndTheExitPathEndsWithZero()
+    {
+        if (!onX())
+            QSKIP("needs a real X server (this test's xcb run has one)");
+        const QString work = folder(QStringLiteral("work"));
+        qvtest::ProcessProbe program;
+        start(program, work);
+        qvtest::XWindowInfo window;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                window = qvtest::findMappedWindow(program.processId());
+                return window.id != 0 || program.state() != QProcess::Running;
+            },
+            kBound));
+        QVERIFY2(window.id != 0, program.readAllStandardError().constData());
+        QCOMPARE(window.title, QStringLiteral("Vistolen"));
+
+        QVERIFY(qvtest::requestClose(window.id));
+        QVERIFY(program.waitForFinished(kBound));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QByteArray config = readAll(work + QStringLiteral("/config.ini"));
+        QVERIFY(config.contains("lang=en"));
+        QVERIFY(config.contains("PicPath=" + work.toUtf8() + "/data/out/"));
+        QVERIFY(QDir(work + QStringLiteral("/data/out")).exists());
+    }
+
+    void aSecondStartHandsOverAndEndsWithZero()
+    {
+        const QString first = folder(QStringLiteral("first"));
+        const QString second = folder(QStringLiteral("second"));
+        qvtest::ProcessProbe running;
+        start(running, first);
+        QVERIFY(waitUntilUp(running, first));
+        const QByteArray config = readAll(first + QStringLiteral("/config.ini"));
+        const QDateTime written = QFileInfo(first + QStringLiteral("/config.ini")).lastModified();
+
+        qvtest::ProcessProbe again;
+        start(again, second);
+        QVERIFY(again.waitForFinished(kBound));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), 0);
+        QVERIFY(!QFile::exists(second + QStringLiteral("/config.ini")));
+        QVERIFY(!QFile::exists(second + QStringLiteral("/data/out")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logOf(first).contains("SingleInstance: message from a second start accepted"), kBound);
+        QCOMPARE(running.state(), QProcess::Running);
+        QCOMPARE(readAll(first + QStringLiteral("/config.ini")), config);
+        QCOMPARE(QFileInfo(first + QStringLiteral("/config.ini")).lastModified(), written);
+    }
+
+    void aKilledFirstInstanceDoesNotBlockTheNextStart()
+    {
+        const QString first = folder(QStringLiteral("first"));
+        const QString next = folder(QStringLiteral("next"));
+        qvtest::ProcessProbe killed;
+        start(killed, first);
+        QVERIFY(waitUntilUp(killed, first));
+        killed.kill();
+        QVERIFY(killed.waitForFinished(kBound));
+
+        // A second start would end at once without "config.ini"; a first one writes it and runs.
+        qvtest::ProcessProbe program;
+        start(program, next);
+        QVERIFY(waitUntilUp(program, next));
+    }
+
+    void theSystemLanguageChoosesTheFirstLanguage()
+    {
+        const QString work = folder(QStringLiteral("work"));
+        QProcessEnvironment german;
+        german.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        qvtest::ProcessProbe program;
+        start(program, work, german);
+        QVERIFY(waitUntilUp(program, work));
+        QSettings config(work + QStringLiteral("/config.ini"), QSettings::IniFormat);
+        QCOMPARE(config.value(QStringLiteral("lang")).toString(), QStringLiteral("de"));
+    }
+
+    // CI runs as root, whom file modes do not stop: the working folder is made immutable.
+    void anUnwritableWorkingFolderLeavesTheProgramRunningWithoutALog()
+    {
+        if (!onX())
+            QSKIP("needs a real X server to see the window (this test's xcb run has one)");
+        const QString work = folder(QStringLiteral("locked"));
+        if (!runChattr("+i", work))
+            QSKIP("chattr +i is not supported here (or not permitted)");
+        qvtest::ProcessProbe program;
+        start(program, work);
+        qvtest::XWindowInfo window;
+        const bool mapped = QTest::qWaitFor(
+            [&] {
+                window = qvtest::findMappedWindow(program.processId());
+                return window.id != 0 || program.state() != QProcess::Running;
+            },
+            kBound);
+        const bool closed = window.id && qvtest::requestClose(window.id)
+                            && program.waitForFinished(kBound);
+        const QStringList left = QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        QVERIFY(runChattr("-i", work));
+        QVERIFY(mapped);
+        QVERIFY2(window.id != 0, program.readAllStandardError().constData());
+        QVERIFY(closed);
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+};
+
+QV_TEST_MAIN(TestProgram)
+#include "tst_program.moc"
