@@ -436,7 +436,7 @@ void frmHighScanner::action_hidden_triggered()
     closeCameraForHiding();
 }
 
-void frmHighScanner::action_display_triggered()
+void frmHighScanner::bringToFront()
 {
     raise();
     activateWindow();
@@ -445,6 +445,11 @@ void frmHighScanner::action_display_triggered()
     else
         show();
     reopenClosedCamera();
+}
+
+void frmHighScanner::action_display_triggered()
+{
+    bringToFront();
     setTrayActionsShown(true);
 }
 
@@ -475,13 +480,7 @@ void frmHighScanner::slot_handleMessage(const QString& message)
 {
     if (message != QLatin1String(kRaiseMessage) || !g_mainWindow)
         return;
-    raise();
-    activateWindow();
-    if (isMinimized())
-        showNormal();
-    else
-        show();
-    reopenClosedCamera();
+    bringToFront();
 }
 
 void frmHighScanner::slot_AboutUs()
@@ -493,46 +492,41 @@ void frmHighScanner::slot_AboutUs()
 
 // ---- languages ------------------------------------------------------------------------------------
 
-void frmHighScanner::slot_ChangeLang_En()
+void frmHighScanner::switchLanguage(const QString& code)
 {
-    m_langCode = QStringLiteral("en");
+    m_langCode = code;
     loadLanguage(m_langCode);
     m_settings->setValue(QStringLiteral("lang"), m_langCode);
+}
+
+void frmHighScanner::slot_ChangeLang_En()
+{
+    switchLanguage(QStringLiteral("en"));
 }
 
 void frmHighScanner::slot_ChangeLang_Zh()
 {
-    m_langCode = QStringLiteral("zh");
-    loadLanguage(m_langCode);
-    m_settings->setValue(QStringLiteral("lang"), m_langCode);
+    switchLanguage(QStringLiteral("zh"));
 }
 
 void frmHighScanner::slot_ChangeLang_Ko()
 {
-    m_langCode = QStringLiteral("kr");
-    loadLanguage(m_langCode);
-    m_settings->setValue(QStringLiteral("lang"), m_langCode);
+    switchLanguage(QStringLiteral("kr"));
 }
 
 void frmHighScanner::slot_ChangeLang_De()
 {
-    m_langCode = QStringLiteral("de");
-    loadLanguage(m_langCode);
-    m_settings->setValue(QStringLiteral("lang"), m_langCode);
+    switchLanguage(QStringLiteral("de"));
 }
 
 void frmHighScanner::slot_ChangeLang_Jp()
 {
-    m_langCode = QStringLiteral("jp");
-    loadLanguage(m_langCode);
-    m_settings->setValue(QStringLiteral("lang"), m_langCode);
+    switchLanguage(QStringLiteral("jp"));
 }
 
 void frmHighScanner::slot_ChangeLang()
 {
-    m_langCode = m_langCode == QLatin1String("en") ? QStringLiteral("zh") : QStringLiteral("en");
-    loadLanguage(m_langCode);
-    m_settings->setValue(QStringLiteral("lang"), m_langCode);
+    switchLanguage(m_langCode == QLatin1String("en") ? QStringLiteral("zh") : QStringLiteral("en"));
 }
 
 // ---- exit -----------------------------------------------------------------------------------------

@@ -275,12 +275,16 @@ protected:
 
 private:
     void readMessageTexts();
+    // Installs the language and keeps the choice in "lang".
+    void switchLanguage(const QString& code);
     void setMaximiseImages(bool maximised);
     void setTrayActionsShown(bool windowShown);
     // Closes the camera when one is open or opening (the hide paths).
     void closeCameraForHiding();
     // Opens the camera again when it was closed (the display paths).
     void reopenClosedCamera();
+    // Raises and activates the window, shows it (normal when minimised) and reopens the camera.
+    void bringToFront();
     void retranslateExportDialog();
     // Lets running writers finish (bounded by kExitWriteWaitMs), then ends the process.
     bool finishWritesAndTerminate();

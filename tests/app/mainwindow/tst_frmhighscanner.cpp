@@ -2,10 +2,12 @@
 // commands with and without a system tray, the single-instance message and the exit path.
 
 #include "PendingWrites.h"
+#include "ShellRules.h"
 #include "ShellSeams.h"
 #include "StartupHelpers.h"
 #include "frmHighScanner.h"
 
+#include "LockedFolder.h"
 #include "QvTest.h"
 
 #include <QAction>
@@ -16,7 +18,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSystemTrayIcon>
@@ -27,31 +28,18 @@
 
 namespace {
 
-QString catalogueOf(const QString& code)
-{
-    if (code == QLatin1String("zh"))
-        return QStringLiteral(":/image/qt_zh_CN.qm");
-    if (code == QLatin1String("kr"))
-        return QStringLiteral(":/image/qt_ko_KR.qm");
-    if (code == QLatin1String("de"))
-        return QStringLiteral(":/image/qt_de_DE.qm");
-    if (code == QLatin1String("jp"))
-        return QStringLiteral(":/image/qt_ja_JP.qm");
-    return QStringLiteral(":/image/qt_en_US.qm");
-}
-
 // A key's text in one language's catalogue, read independently of the window.
 QString textIn(const QString& code, const char* key)
 {
     QTranslator translator;
-    if (!translator.load(catalogueOf(code)))
+    if (!translator.load(ShellRules::catalogueFor(code)))
         return QString();
     const QString text = translator.translate("frmHighScanner", key);
     if (!text.isEmpty())
         return text;
     // A key the language lacks shows the English start-up text.
     QTranslator english;
-    english.load(catalogueOf(QStringLiteral("en")));
+    english.load(ShellRules::catalogueFor(QStringLiteral("en")));
     return english.translate("frmHighScanner", key);
 }
 
@@ -61,14 +49,6 @@ QStringList itemsOf(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
     return items;
-}
-
-bool runChattr(const char* flag, const QString& path)
-{
-    QProcess chattr;
-    chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), path});
-    return chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit
-           && chattr.exitCode() == 0;
 }
 
 QSettings::SettingsMap readConfig()
@@ -314,19 +294,23 @@ private slots:
             QVERIFY(QDir(settled).exists());
     }
 
-    // Where nothing can be made (an immutable working folder: CI runs as root, whom modes do not
+    // Where nothing can be made (a locked working folder: immutable as root, whom modes do not
     // stop), the window still starts, on the data folder that it does not make.
     void anUnwritableWorkingFolder()
     {
         const QString cwd = QDir::currentPath();
-        if (!runChattr("+i", cwd))
-            QSKIP("chattr +i is not supported here (or not permitted); thePictureFolderIsSettled "
-                  "covers a folder that cannot be made");
-        makeWindow();
-        const QString settled = m_window->picturePath();
-        const bool madeData = QDir(cwd + QStringLiteral("/data")).exists();
-        delete m_window.data();
-        QVERIFY(runChattr("-i", cwd));
+        QString settled;
+        bool madeData = true;
+        {
+            qvtest::LockedFolder lock(cwd);
+            if (!lock.locked())
+                QSKIP("the working folder cannot be locked here (chattr +i unsupported); "
+                      "thePictureFolderIsSettled covers a folder that cannot be made");
+            makeWindow();
+            settled = m_window->picturePath();
+            madeData = QDir(cwd + QStringLiteral("/data")).exists();
+            delete m_window.data();
+        }
         QCOMPARE(settled, cwd + QStringLiteral("/data/"));
         QVERIFY(!madeData);
     }

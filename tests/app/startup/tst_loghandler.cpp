@@ -3,11 +3,11 @@
 
 #include "LogHandler.h"
 
+#include "LockedFolder.h"
 #include "QvTest.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -43,14 +43,6 @@ QByteArray readAll(const QString& path)
 QString dayFile(const QString& day)
 {
     return QDir::currentPath() + QStringLiteral("/data/log/") + day + QStringLiteral(".log");
-}
-
-bool runChattr(const char* flag, const QString& path)
-{
-    QProcess chattr;
-    chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), path});
-    return chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit
-           && chattr.exitCode() == 0;
 }
 
 } // namespace
@@ -236,7 +228,7 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::newRow("data is a file") << "file";
-        QTest::newRow("immutable working folder (chattr +i)") << "chattr";
+        QTest::newRow("locked working folder (chattr +i as root)") << "locked";
         QTest::newRow("log folder name taken by a file") << "logfile";
     }
     void noLogWhereTheFolderCannotBeMade()
@@ -245,6 +237,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QTemporaryDir folder(previous + QStringLiteral("/nolog-XXXXXX"));
         QVERIFY(folder.isValid());
+        QScopedPointer<qvtest::LockedFolder> lock;
         if (method == QLatin1String("file")) {
             QFile data(folder.filePath(QStringLiteral("data")));
             QVERIFY(data.open(QIODevice::WriteOnly));
@@ -252,20 +245,21 @@ private slots:
             QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("data")));
             QFile log(folder.filePath(QStringLiteral("data/log")));
             QVERIFY(log.open(QIODevice::WriteOnly));
-        } else if (!runChattr("+i", folder.path())) {
-            QSKIP("chattr +i is not supported on this file system (or not permitted); the "
-                  "other rows cover an unwritable log folder");
+        } else {
+            lock.reset(new qvtest::LockedFolder(folder.path()));
+            if (!lock->locked())
+                QSKIP("the folder cannot be locked here (chattr +i unsupported); the other rows "
+                      "cover an unwritable log folder");
         }
         QVERIFY(QDir::setCurrent(folder.path()));
         messageHandler(QtWarningMsg, QMessageLogContext(), QStringLiteral("nowhere to go"));
         messageHandler(QtDebugMsg, QMessageLogContext(), QStringLiteral("still nowhere"));
         const bool madeLog = QFile::exists(QStringLiteral("data/log/2024_03_07.log"));
         QDir::setCurrent(previous);
-        if (method == QLatin1String("chattr"))
-            QVERIFY(runChattr("-i", folder.path()));
+        lock.reset();
         QVERIFY(!madeLog);
         QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
-                 method == QLatin1String("chattr") ? 0 : 1);
+                 method == QLatin1String("locked") ? 0 : 1);
     }
 
     void makePathCreatesMissingParents()

@@ -5,6 +5,7 @@
 #include "ProcessProbe.h"
 #include "XWindowProbe.h"
 
+#include "LockedFolder.h"
 #include "QvTest.h"
 
 #include <QDir>
@@ -18,14 +19,6 @@ namespace {
 
 const QString kProgram = QStringLiteral(QV_PROGRAM_PATH);
 constexpr int kBound = 60000; // generous: a loaded machine may be slow to start the program
-
-bool runChattr(const char* flag, const QString& path)
-{
-    QProcess chattr;
-    chattr.start(QStringLiteral("chattr"), {QString::fromLatin1(flag), path});
-    return chattr.waitForFinished(30000) && chattr.exitStatus() == QProcess::NormalExit
-           && chattr.exitCode() == 0;
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -85,6 +78,19 @@ class TestProgram : public QObject
         program.waitForStarted(kBound);
     }
 
+    // The program's mapped window, once there (id 0 when the program ended first).
+    static qvtest::XWindowInfo waitForWindow(QProcess& program)
+    {
+        qvtest::XWindowInfo window;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                window = qvtest::findMappedWindow(program.processId());
+                return window.id != 0 || program.state() != QProcess::Running;
+            },
+            kBound);
+        return settled ? window : qvtest::XWindowInfo();
+    }
+
     // The first instance is up once its window wrote "config.ini" (its single-instance server
     // listens before the window is built).
     static bool waitUntilUp(QProcess& program, const QString& workingFolder)
@@ -113,13 +119,7 @@ private slots:
         const QString work = folder(QStringLiteral("work"));
         qvtest::ProcessProbe program;
         start(program, work);
-        qvtest::XWindowInfo window;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                window = qvtest::findMappedWindow(program.processId());
-                return window.id != 0 || program.state() != QProcess::Running;
-            },
-            kBound));
+        const qvtest::XWindowInfo window = waitForWindow(program);
         QVERIFY2(window.id != 0, program.readAllStandardError().constData());
         QCOMPARE(window.title, QStringLiteral("Vistolen"));
 
@@ -192,22 +192,20 @@ private slots:
         if (!onX())
             QSKIP("needs a real X server to see the window (this test's xcb run has one)");
         const QString work = folder(QStringLiteral("locked"));
-        if (!runChattr("+i", work))
-            QSKIP("chattr +i is not supported here (or not permitted)");
-        qvtest::ProcessProbe program;
-        start(program, work);
         qvtest::XWindowInfo window;
-        const bool mapped = QTest::qWaitFor(
-            [&] {
-                window = qvtest::findMappedWindow(program.processId());
-                return window.id != 0 || program.state() != QProcess::Running;
-            },
-            kBound);
-        const bool closed = window.id && qvtest::requestClose(window.id)
-                            && program.waitForFinished(kBound);
-        const QStringList left = QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-        QVERIFY(runChattr("-i", work));
-        QVERIFY(mapped);
+        bool closed = false;
+        QStringList left;
+        qvtest::ProcessProbe program;
+        {
+            qvtest::LockedFolder lock(work);
+            if (!lock.locked())
+                QSKIP("the folder cannot be locked here (chattr +i unsupported)");
+            start(program, work);
+            window = waitForWindow(program);
+            closed = window.id && qvtest::requestClose(window.id)
+                     && program.waitForFinished(kBound);
+            left = QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        }
         QVERIFY2(window.id != 0, program.readAllStandardError().constData());
         QVERIFY(closed);
         QCOMPARE(program.exitCode(), 0);
