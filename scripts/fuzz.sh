@@ -17,7 +17,7 @@ cmake --build "$build" -j "$jobs"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(framepath ocrreply jfifpatch)
+  targets=(framepath ocrreply jfifpatch arguments)
 fi
 
 # The slow unwinder gives full stacks through Qt (built without frame pointers), which the leak

@@ -1,8 +1,8 @@
 #include "clipboard/ClipboardData.h"
 
 #include "common/Log.h"
+#include "gui/DisplayUtils.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QMovie>
 #include <QRegExp>
-#include <QStyle>
 #include <QTextCodec>
 #include <QUrl>
 
@@ -42,12 +41,6 @@ int firstNonSpace(const QString& line)
             return i;
     }
     return -1;
-}
-
-int defaultLabelWidth()
-{
-    const QStyle* style = QApplication::style();
-    return 20 * (style ? style->pixelMetric(QStyle::PM_SmallIconSize) : 16);
 }
 
 } // namespace
@@ -335,7 +328,7 @@ QString textLabelForData(const QVariantMap& data, const QFont& font, const QStri
 QString elideText(const QString& text, const QFont& font, const QString& format,
     bool escapeAmpersands, int maxWidthPixels, int maxLines)
 {
-    int maxWidth = maxWidthPixels < 1 ? defaultLabelWidth() : maxWidthPixels;
+    int maxWidth = maxWidthPixels < 1 ? 20 * smallIconSize() : maxWidthPixels;
 
     QStringList lines = text.split(QLatin1Char('\n'));
     const QRegExp nonBlank(QStringLiteral(".*\\S.*"));
