@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dev
-  libzbar-dev libturbojpeg0-dev
+  libzbar-dev libturbojpeg0-dev libjpeg-turbo-progs
   qrencode zint poppler-utils qpdf libxml2-utils
   img2pdf
   fonts-dejavu-core fonts-wqy-microhei fonts-font-awesome
