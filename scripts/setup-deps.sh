@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   e2fsprogs
   xvfb xauth libx11-dev
+  dbus-daemon
 )
 
 missing=()
