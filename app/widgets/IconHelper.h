@@ -1,7 +1,8 @@
 #pragma once
 
 // Glyphs of the icon font (":/image/fontawesome-webfont.ttf") on labels and buttons, for title-bar
-// buttons drawn without pictures. GUI thread, except Instance(), which any thread may call.
+// buttons drawn without pictures. GUI thread only; Instance() creates the shared helper under a
+// mutex of its own.
 
 #include <QChar>
 #include <QFont>
