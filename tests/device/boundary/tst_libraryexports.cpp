@@ -1,5 +1,5 @@
 // What the shipped libQorVistolenDev.so exports: the names of the public headers and nothing else,
-// and no way to arm the capture layer's test faults.
+// and no way to arm the capture layer's test faults or to put a scripted device in place of the camera.
 
 #include "QvTest.h"
 
@@ -72,18 +72,30 @@ private slots:
         QVERIFY2(names.contains(name), qPrintable(names.join('\n')));
     }
 
-    // The fault hooks answer "no fault" in the shipped library; arming one exists only in the
+    // The fault hooks answer "no fault" and the V4L2 back end always uses the machine's calls in
+    // the shipped library; arming a fault or installing a scripted device exists only in the
     // internal library the tests link.
-    void noFaultInjection()
+    void noTestHooks_data()
     {
-        const QStringList lines = nm({"-C"});
+        QTest::addColumn<QString>("prefix");
+        for (const char* prefix : {"vcap::Faults::inject", "vcap::Faults::clear", "vcap::Faults::calls",
+                                   "vcap::v4l2::setV4l2System"})
+            QTest::newRow(prefix) << QString(prefix);
+    }
+
+    void noTestHooks()
+    {
+        QFETCH(QString, prefix);
+        static const QStringList lines = nm({"-C"});
         QVERIFY2(!lines.isEmpty(), "the library has no symbol table");
+        bool machineCallsFound = false;
         for (const QString& line : lines) {
             const QString name = nameOf(line);
-            QVERIFY2(!name.startsWith("vcap::Faults::inject") && !name.startsWith("vcap::Faults::clear") &&
-                         !name.startsWith("vcap::Faults::calls"),
-                     qPrintable(line));
+            QVERIFY2(!name.startsWith(prefix), qPrintable(line));
+            machineCallsFound = machineCallsFound || name.startsWith("vcap::v4l2::v4l2System()");
         }
+        // The table is the one with the library's own names in it, not an empty or stripped one.
+        QVERIFY2(machineCallsFound, "vcap::v4l2::v4l2System() missing from the symbol table");
     }
 };
 

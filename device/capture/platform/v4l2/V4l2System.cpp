@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,38 +36,12 @@ public:
     int poll(pollfd* fds, nfds_t count, int timeoutMs) override { return ::poll(fds, count, timeoutMs); }
 };
 
-struct Installed
-{
-    std::mutex mutex;
-    std::shared_ptr<V4l2System> system;
-
-    static Installed& instance()
-    {
-        static Installed installed;
-        return installed;
-    }
-};
-
 } // namespace
 
 std::shared_ptr<V4l2System> machineV4l2System()
 {
     static const std::shared_ptr<V4l2System> machine = std::make_shared<MachineSystem>();
     return machine;
-}
-
-std::shared_ptr<V4l2System> v4l2System()
-{
-    Installed& installed = Installed::instance();
-    std::lock_guard<std::mutex> lock(installed.mutex);
-    return installed.system ? installed.system : machineV4l2System();
-}
-
-void setV4l2System(std::shared_ptr<V4l2System> system)
-{
-    Installed& installed = Installed::instance();
-    std::lock_guard<std::mutex> lock(installed.mutex);
-    installed.system = std::move(system);
 }
 
 } // namespace v4l2

@@ -42,10 +42,12 @@ public:
 // The machine's calls.
 std::shared_ptr<V4l2System> machineV4l2System();
 
-// The system the enumerator's V4L2 back end lists and opens cameras through: the machine's unless
-// another was installed. A camera keeps the system it was found through for its whole life.
+// The system the enumerator's V4L2 back end lists and opens cameras through: always the machine's
+// in the shipped library; in the internal library the one a test installed, if any. A camera keeps
+// the system it was found through for its whole life.
 std::shared_ptr<V4l2System> v4l2System();
-// Installs the system later enumerations use; null gives the machine's again.
+// Internal library only: installs the system later enumerations use; null gives the machine's
+// again.
 void setV4l2System(std::shared_ptr<V4l2System> system);
 
 } // namespace v4l2
