@@ -85,6 +85,7 @@ frmHighScanner::frmHighScanner(QWidget* parent)
 frmHighScanner::~frmHighScanner()
 {
     PendingWrites::removeCheck(m_exportWriterCheck);
+    releaseExport();
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
     if (m_translator) {

@@ -163,6 +163,15 @@ public:
     // Writes the held image to a file with a format name and a quality; true on success.
     bool saveImage(const QString& fileName, const char* format, int quality);
 
+    // ---- export --------------------------------------------------------------------------------
+    // List rows whose tick box "itemchk" is checked, in list order.
+    QList<QListWidgetItem*> tickedPictureItems() const;
+    // The files of the ticked rows that still exist, in list order.
+    QStringList tickedPictureFiles() const;
+    // The question after a successful export: `text`, or the count and the first names of the
+    // pictures that were skipped.
+    static QString exportSuccessQuestion(const QString& text, const QStringList& skipped);
+
 signals:
     void onImageCapture(QImage image);
     void updateImage(QImage image);
@@ -286,6 +295,14 @@ private:
     // Raises and activates the window, shows it (normal when minimised) and reopens the camera.
     void bringToFront();
     void retranslateExportDialog();
+    // Fills the export dialog with the stored values of the type and shows it.
+    void openExportDialog(int exportType);
+    // The export worker, made at its first use when the device start has not made it.
+    ExportMainOperation* exportOperation();
+    // The buttons that must wait while an export runs.
+    void setExportButtonsEnabled(bool enabled);
+    // Lets a running export finish and frees the worker and the dialog.
+    void releaseExport();
     // Lets running writers finish (bounded by kExitWriteWaitMs), then ends the process.
     bool finishWritesAndTerminate();
 

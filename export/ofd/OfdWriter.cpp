@@ -407,6 +407,12 @@ bool OfdWriter::zipPackage()
         QFile staged(m_stagingDir + entry);
         if (!staged.open(QIODevice::ReadOnly))
             return false;
+        // JPEG and PNG pictures are compressed already: deflating them again costs most of the
+        // package's time and gains next to nothing, so they are stored as they are.
+        const QString suffix = QFileInfo(entry).suffix().toLower();
+        const bool packed = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+            || suffix == QLatin1String("png");
+        zip.setCompressionPolicy(packed ? QZipWriter::NeverCompress : QZipWriter::AlwaysCompress);
         zip.addFile(entry, staged.readAll());
         return true;
     };

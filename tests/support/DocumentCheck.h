@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -148,6 +149,31 @@ inline QVector<ZipEntry> readZip(const QString& path)
         entries.append(entry);
     }
     return entries;
+}
+
+// Compression method of each entry by name (0 stored, 8 deflated), read from the zip's central
+// directory; empty when the file is no zip.
+inline QMap<QString, int> zipMethods(const QString& path)
+{
+    QMap<QString, int> methods;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return methods;
+    const QByteArray zip = file.readAll();
+    const auto u16 = [&](int at) { return at + 2 <= zip.size() ? int(uchar(zip[at])) | int(uchar(zip[at + 1])) << 8 : -1; };
+    const auto u32 = [&](int at) { return at + 4 <= zip.size() ? qint64(u16(at)) | qint64(u16(at + 2)) << 16 : -1; };
+    const int end = zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return methods;
+    const int count = u16(end + 10);
+    qint64 at = u32(end + 16);
+    for (int i = 0; i < count && at >= 0 && u32(int(at)) == 0x02014b50; ++i) {
+        const int nameLength = u16(int(at) + 28);
+        const QString name = QString::fromUtf8(zip.mid(int(at) + 46, nameLength));
+        methods.insert(name, u16(int(at) + 10));
+        at += 46 + nameLength + u16(int(at) + 30) + u16(int(at) + 32);
+    }
+    return methods;
 }
 
 } // namespace qvtest

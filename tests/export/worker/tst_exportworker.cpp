@@ -522,6 +522,10 @@ private slots:
         const QByteArray packed = entry(qvtest::readZip(result.path), QStringLiteral("Doc_0/Res/image_0.jpg"));
         QCOMPARE(packed == contents(source), sameBytes);
         QCOMPARE(QImage::fromData(packed).size(), size);
+        // The picture is compressed already and stored as it is; the XML parts are deflated.
+        const QMap<QString, int> methods = qvtest::zipMethods(result.path);
+        QCOMPARE(methods.value(QStringLiteral("Doc_0/Res/image_0.jpg"), -1), 0);
+        QCOMPARE(methods.value(QStringLiteral("Doc_0/Pages/Page_0/Content.xml"), -1), 8);
         if (quality == 100 && !sameBytes)
             QVERIFY(firstQuantisation(packed) <= 2);
     }
