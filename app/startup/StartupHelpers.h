@@ -12,5 +12,6 @@ void installDefaultTranslator();
 
 // Makes ":/image/<name>.css" the application's style sheet (its bytes as UTF-8 up to the first NUL)
 // and sets the palette Qt derives from the button colour #F0F0F0. A missing sheet leaves the
-// style sheet empty.
+// style sheet empty. The sheet's fonts and colours reach the children of the widgets they are
+// declared on, as they would in a web page's style sheet.
 void loadStyleSheet(const QString& name);
