@@ -15,6 +15,7 @@
 #include "ExportParams.h"
 #include "FramelessMainWindow.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -29,6 +30,7 @@ class CameraMainOperation;
 class ExportMainOperation;
 class ExportSetDialog;
 class ListWidgetDelegate;
+class ThumbnailLoader;
 class LoadPicMainOperation;
 class Loading;
 class QAction;
@@ -306,6 +308,19 @@ private:
     // Lets running writers finish (bounded by kExitWriteWaitMs), then ends the process.
     bool finishWritesAndTerminate();
 
+    // Picture list.
+    // The item whose widget holds `button` (an item button's signal sender), or none.
+    QListWidgetItem* itemOfButton(QObject* button) const;
+    // Moves the item holding `button` by `step` rows (-1 up, 1 down).
+    void movePictureOf(QObject* button, int step);
+    // Turns the picture of the item holding `button` a quarter left or right, in its file.
+    void rotatePictureOf(QObject* button, bool right);
+    // Shows the thumbnail of `path` on `label` once it is read (off the GUI thread); an answer
+    // that a later request for the same label overtook is dropped.
+    void requestThumbnail(QLabel* label, const QString& path);
+    // Deletes the file of every item in `items` (where it exists) and the items themselves.
+    void removePictures(const QList<QListWidgetItem*>& items);
+
     Ui::frmHighScanner* ui = nullptr;
     bool m_formReady = false;
     MessageTexts m_texts;
@@ -342,6 +357,8 @@ private:
     QTimer* m_recordTimer = nullptr;
     int m_recordInterval = 69; // ms added per tick
     int m_recordTotal = 0;     // ms
+    // Runs from a successful start; the shown time is read from it, not added up from ticks.
+    QElapsedTimer m_recordClock;
 
     // Device control.
     QorVistolenDev* m_device = nullptr;
@@ -358,6 +375,7 @@ private:
     LoadPicMainOperation* m_loadPicOperation = nullptr;
     QListWidgetItem* m_lastItem = nullptr;
     ListWidgetDelegate* m_listDelegate = nullptr;
+    ThumbnailLoader* m_thumbnailLoader = nullptr;
     QImage m_image;
 
     // Export.

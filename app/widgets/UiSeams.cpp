@@ -84,11 +84,12 @@ QString getSaveFileName(QWidget* parent, const QString& caption, const QString& 
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
-QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                             QFileDialog::Options options)
 {
     if (fileDialogHook())
         return first(askHook(FileDialogRequest::ExistingDirectory, parent, caption, dir, QString()));
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }
 
 int execModal(QDialog* dialog)

@@ -7,6 +7,7 @@
 //
 // Threads: GUI thread only, like the dialogs they stand for.
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -47,7 +48,8 @@ QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QStr
                              const QString& filter);
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                         const QString& filter);
-QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir);
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir,
+                             QFileDialog::Options options = QFileDialog::ShowDirsOnly);
 
 // exec() of a modal dialog, or the hook's answer.
 int execModal(QDialog* dialog);

@@ -47,4 +47,31 @@ private:
     bool m_immutable = false;
 };
 
+// A file nobody may change, replace or remove while the object lives: the immutable attribute,
+// which needs root (tests run as root in CI). Elsewhere locked() is false and the test should
+// skip, since file modes do not stop a file from being replaced through its folder.
+class LockedFile
+{
+public:
+    explicit LockedFile(const QString& path)
+        : m_path(path)
+    {
+        if (geteuid() == 0)
+            m_locked = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
+    }
+    ~LockedFile()
+    {
+        if (m_locked)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    QString m_path;
+    bool m_locked = false;
+};
+
 } // namespace qvtest

@@ -8,6 +8,7 @@
 #include "PictureRotate.h"
 #include "PictureThumbnail.h"
 
+#include "LockedFolder.h"
 #include "QvTest.h"
 
 #include <QBuffer>
@@ -127,27 +128,6 @@ int storedDpi(const QString& path)
         return 0;
     return x;
 }
-
-// Makes a file immutable for as long as it lives (root ignores file modes; tests run as root).
-class ImmutableFile
-{
-public:
-    explicit ImmutableFile(const QString& path)
-        : m_path(path)
-    {
-        m_done = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0;
-    }
-    ~ImmutableFile()
-    {
-        if (m_done)
-            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_path});
-    }
-    bool done() const { return m_done; }
-
-private:
-    QString m_path;
-    bool m_done = false;
-};
 
 } // namespace
 
@@ -411,8 +391,8 @@ private slots:
             encode(testPicture(size), QFileInfo(name).suffix().toLatin1().constData(), 300);
         QVERIFY(writeFile(file, bytes));
         {
-            ImmutableFile lock(file);
-            if (!lock.done())
+            qvtest::LockedFile lock(file);
+            if (!lock.locked())
                 QSKIP("chattr +i is not supported here (needs root and a file system with the "
                       "immutable attribute), so no file can be made unreplaceable for root");
             QCOMPARE(PictureRotate::turnFile(file, Turn::Right), PictureRotate::Result::NotSaved);
