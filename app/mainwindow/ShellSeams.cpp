@@ -1,5 +1,7 @@
 #include "ShellSeams.h"
 
+#include "ShellRules.h"
+
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -12,6 +14,7 @@ namespace {
 
 ShellSeams::TrayAvailableHook g_trayHook;
 ShellSeams::SystemLocaleHook g_localeHook;
+ShellSeams::CatalogueHook g_catalogueHook;
 ShellSeams::MenuHook g_menuHook;
 
 std::mutex g_terminateMutex;
@@ -29,6 +32,11 @@ void setTrayAvailableHook(TrayAvailableHook hook)
 void setSystemLocaleHook(SystemLocaleHook hook)
 {
     g_localeHook = std::move(hook);
+}
+
+void setCatalogueHook(CatalogueHook hook)
+{
+    g_catalogueHook = std::move(hook);
 }
 
 void setMenuHook(MenuHook hook)
@@ -50,6 +58,11 @@ bool isSystemTrayAvailable()
 QLocale systemLocale()
 {
     return g_localeHook ? g_localeHook() : QLocale::system();
+}
+
+QString catalogueFor(const QString& code)
+{
+    return g_catalogueHook ? g_catalogueHook(code) : ShellRules::catalogueFor(code);
 }
 
 QAction* execMenu(QMenu* menu, const QPoint& pos)

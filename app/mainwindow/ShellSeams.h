@@ -2,13 +2,14 @@
 
 // What the main window asks of the desktop and of the process, each behind one hook so that tests
 // answer it: whether a notification area (system tray) exists, the system locale that picks the
-// first language, running a popup menu, and ending the process. The running program sets no
+// first language, the catalogue file of a language, running a popup menu, and ending the process. The running program sets no
 // hook and gets the real thing.
 //
 // Threads: GUI thread, except terminateCurrentProcess, which any thread may call.
 
 #include <QLocale>
 #include <QPoint>
+#include <QString>
 
 #include <functional>
 
@@ -19,6 +20,8 @@ namespace ShellSeams {
 
 using TrayAvailableHook = std::function<bool()>;
 using SystemLocaleHook = std::function<QLocale()>;
+// The catalogue file of a language code.
+using CatalogueHook = std::function<QString(const QString& code)>;
 // Runs the menu at the point and returns the chosen action (or none).
 using MenuHook = std::function<QAction*(QMenu* menu, const QPoint& pos)>;
 // Receives the exit code instead of the process ending; returns whether to treat the process as
@@ -28,6 +31,7 @@ using TerminateHook = std::function<bool(int exitCode)>;
 // An empty function restores the real behaviour.
 void setTrayAvailableHook(TrayAvailableHook hook);
 void setSystemLocaleHook(SystemLocaleHook hook);
+void setCatalogueHook(CatalogueHook hook);
 void setMenuHook(MenuHook hook);
 void setTerminateHook(TerminateHook hook);
 
@@ -35,6 +39,8 @@ void setTerminateHook(TerminateHook hook);
 bool isSystemTrayAvailable();
 // QLocale::system(), or the hook's answer.
 QLocale systemLocale();
+// ShellRules::catalogueFor(code), or the hook's answer.
+QString catalogueFor(const QString& code);
 // QMenu::exec(pos), or the hook's answer.
 QAction* execMenu(QMenu* menu, const QPoint& pos);
 

@@ -275,7 +275,7 @@ void frmHighScanner::readMessageTexts()
 
 void frmHighScanner::loadLanguage(const QString& code)
 {
-    const QString catalogue = ShellRules::catalogueFor(code);
+    const QString catalogue = ShellSeams::catalogueFor(code);
     if (!QFile::exists(catalogue))
         return;
     if (m_translator) {

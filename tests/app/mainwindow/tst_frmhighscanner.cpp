@@ -113,6 +113,7 @@ private slots:
         PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         ShellSeams::setTerminateHook({});
         ShellSeams::setMenuHook({});
+        ShellSeams::setCatalogueHook({});
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
@@ -258,6 +259,62 @@ private slots:
         QCOMPARE(child<QLabel>("labSoftVersion")->text(), QStringLiteral("Version: V1.1.1"));
         QCOMPARE(m_window->texts().MSG_WANTREMOVE,
                  QStringLiteral("Are you sure you want to remove?"));
+    }
+
+    // A catalogue that is there but does not load: the language it replaces is removed and freed
+    // (the sanitizer build's leak check sees a translator left behind), the one that failed is
+    // freed too, and the English start-up texts show. The check mark stays where it was.
+    void aCatalogueThatDoesNotLoadLeavesEnglish()
+    {
+        const QString broken = QDir::currentPath() + QStringLiteral("/broken.qm");
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is no catalogue");
+        file.close();
+        ShellSeams::setCatalogueHook([broken](const QString& code) {
+            return code == QLatin1String("zh") ? broken : ShellRules::catalogueFor(code);
+        });
+        ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("de_DE")); });
+        makeWindow();
+        auto* colour = child<QComboBox>("scanner_colortype");
+        const QString german = textIn(QStringLiteral("de"), "COLOUR");
+        QCOMPARE(colour->itemText(0), german);
+        QVERIFY(german != QStringLiteral("Colour"));
+
+        m_window->slot_ChangeLang_Zh();
+        QTRY_COMPARE(colour->itemText(0), QStringLiteral("Colour"));
+        QCOMPARE(child<QLabel>("labSoftVersion")->text(), QStringLiteral("Version: V1.1.1"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Vistolen"));
+        QCOMPARE(m_window->texts().MSG_WANTREMOVE,
+                 QStringLiteral("Are you sure you want to remove?"));
+        QVERIFY(action("actionLangDe")->isChecked());
+        QCOMPARE(m_window->languageCode(), QStringLiteral("zh"));
+        m_window->settings()->sync();
+        QCOMPARE(readConfig().value(QStringLiteral("lang")).toString(), QStringLiteral("zh"));
+
+        // The next language installs as usual.
+        m_window->slot_ChangeLang_De();
+        QTRY_COMPARE(colour->itemText(0), german);
+        QVERIFY(action("actionLangDe")->isChecked());
+    }
+
+    // A catalogue that is missing changes nothing: the language in force stays.
+    void aMissingCatalogueKeepsTheLanguage()
+    {
+        ShellSeams::setCatalogueHook([](const QString& code) {
+            return code == QLatin1String("jp") ? QDir::currentPath() + QStringLiteral("/none.qm")
+                                               : ShellRules::catalogueFor(code);
+        });
+        ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("de_DE")); });
+        makeWindow();
+        const QString german = m_window->texts().MSG_WANTREMOVE;
+        QCOMPARE(german, textIn(QStringLiteral("de"), "MSG_WANTREMOVE"));
+        m_window->slot_ChangeLang_Jp();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_window->texts().MSG_WANTREMOVE, german);
+        QCOMPARE(child<QComboBox>("scanner_colortype")->itemText(0),
+                 textIn(QStringLiteral("de"), "COLOUR"));
+        QVERIFY(action("actionLangDe")->isChecked());
     }
 
     void thePictureFolderIsSettled_data()
