@@ -380,6 +380,8 @@ private slots:
         QTest::newRow("default text") << QSize(1260, 850) << "" << "Loading...";
         QTest::newRow("given text") << QSize(1601, 999) << "Openning the Scanner!"
                                     << "Openning the Scanner!";
+        // Narrower than the overlay: placed with a negative x, as the integer formula gives.
+        QTest::newRow("narrow window") << QSize(200, 300) << "" << "Loading...";
     }
     void theBusyOverlay()
     {
@@ -387,9 +389,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         makeWindow();
+        // The form's layout would keep the window wider than the overlay.
+        m_window->setMinimumSize(1, 1);
         m_window->resize(size);
         m_window->show();
         const QSize actual = m_window->size();
+        QCOMPARE(actual, size);
         m_window->showLoading(true, text);
         auto* panel = child("loadingPanel");
         QVERIFY(panel && panel->isVisible());
