@@ -318,6 +318,9 @@ private:
     // Shows the thumbnail of `path` on `label` once it is read (off the GUI thread); an answer
     // that a later request for the same label overtook is dropped.
     void requestThumbnail(QLabel* label, const QString& path);
+    // Adds the next share of an import's pictures, then reports the refused ones and hides the
+    // busy overlay once all are in.
+    void importNextPictures();
     // Deletes the file of every item in `items` (where it exists) and the items themselves.
     void removePictures(const QList<QListWidgetItem*>& items);
 
@@ -376,6 +379,12 @@ private:
     QListWidgetItem* m_lastItem = nullptr;
     ListWidgetDelegate* m_listDelegate = nullptr;
     ThumbnailLoader* m_thumbnailLoader = nullptr;
+    // A scroll to the last added item and a working-set trim wait for the next turn.
+    bool m_pictureListSettlePending = false;
+    // An import under way: the pictures still to add and the names refused as duplicates.
+    bool m_importRunning = false;
+    QStringList m_importQueue;
+    QStringList m_importRefused;
     QImage m_image;
 
     // Export.

@@ -29,6 +29,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -144,10 +146,13 @@ void frmHighScanner::addPictureItem(const QString& path, int row)
         list->insertItem(row, item);
     list->setSizeIncrement(kItemWidth, kItemHeight);
     list->setItemWidget(item, widget);
-    list->scrollToItem(item);
-    list->setResizeMode(QListView::Adjust);
-    list->setViewMode(QListView::IconMode);
-    list->setSpacing(3);
+    // Each of these lays out every item again, even when nothing changes: set only what differs.
+    if (list->resizeMode() != QListView::Adjust)
+        list->setResizeMode(QListView::Adjust);
+    if (list->viewMode() != QListView::IconMode)
+        list->setViewMode(QListView::IconMode);
+    if (list->spacing() != 3)
+        list->setSpacing(3);
     // One delegate serves the list for its whole life.
     if (!m_listDelegate) {
         m_listDelegate = new ListWidgetDelegate(this);
@@ -163,8 +168,19 @@ void frmHighScanner::addPictureItem(const QString& path, int row)
             &frmHighScanner::slot_item_rotateright_image);
     connect(remove, &QPushButton::clicked, this, &frmHighScanner::slot_item_deleteimage);
 
-    qv::trimWorkingSet();
     updateCheckAllState();
+    // Scrolling lays the whole list out and the trim walks the whole heap: once per turn of the
+    // event loop for however many pictures were added in it (an import adds many at once).
+    if (!m_pictureListSettlePending) {
+        m_pictureListSettlePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_pictureListSettlePending = false;
+            // An import scrolls once, to its last picture, when all are in.
+            if (m_lastItem && !m_importRunning)
+                ui->listwidget_picture->scrollToItem(m_lastItem);
+            qv::trimWorkingSet();
+        });
+    }
 }
 
 void frmHighScanner::requestThumbnail(QLabel* label, const QString& path)
@@ -520,6 +536,9 @@ void frmHighScanner::slot_item_deleteimage()
 
 void frmHighScanner::on_scanner_importimg_clicked()
 {
+    // The pictures of an import under way are still being added.
+    if (m_importRunning)
+        return;
     QListWidget* list = ui->listwidget_picture;
     QStringList listedNames;
     for (int i = 0; i < list->count(); ++i) {
@@ -534,11 +553,32 @@ void frmHighScanner::on_scanner_importimg_clicked()
     const QStringList chosen = UiSeams::getOpenFileNames(
         this, m_texts.SELECT_IMAGES, start, QStringLiteral("Images(*.jpg *.png *.bmp)"));
     const PictureListRules::ImportSplit split = PictureListRules::splitImport(listedNames, chosen);
-    for (const QString& path : split.toAdd)
-        addPictureItem(path);
-    if (!split.refusedBaseNames.isEmpty()) {
+    m_importQueue = split.toAdd;
+    m_importRefused = split.refusedBaseNames;
+    m_importRunning = true;
+    importNextPictures();
+}
+
+void frmHighScanner::importNextPictures()
+{
+    // A share of the pictures per turn of the event loop, so that the window keeps answering
+    // while many are added; the rest follow on the next turn.
+    constexpr qint64 kTurnBudgetMs = 20;
+    QElapsedTimer turn;
+    turn.start();
+    while (!m_importQueue.isEmpty() && turn.elapsed() < kTurnBudgetMs)
+        addPictureItem(m_importQueue.takeFirst());
+    if (!m_importQueue.isEmpty()) {
+        QTimer::singleShot(0, this, &frmHighScanner::importNextPictures);
+        return;
+    }
+    m_importRunning = false;
+    if (m_lastItem)
+        ui->listwidget_picture->scrollToItem(m_lastItem);
+    if (!m_importRefused.isEmpty()) {
         showWarningMessage(QStringLiteral("%1: %2").arg(
-            m_texts.UNIMPORT_IMAGES, split.refusedBaseNames.join(QStringLiteral(", "))));
+            m_texts.UNIMPORT_IMAGES, m_importRefused.join(QStringLiteral(", "))));
+        m_importRefused.clear();
     }
     showLoading(false, QString());
 }

@@ -631,9 +631,11 @@ private slots:
         QCOMPARE(m_fx.seams.dialogs[0].dir, edit->text());
         QCOMPARE(m_fx.seams.dialogs[0].filter, QStringLiteral("Images(*.jpg *.png *.bmp)"));
         // Two chosen files of one name are both listed; the one named like a listed picture is not.
+        // The report and the end of the overlay come once every picture is in.
+        auto* panel = m_fx.window->findChild<QWidget*>(QStringLiteral("loadingPanel"));
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 30000);
         QCOMPARE(listedPaths(), QStringList({path(QStringLiteral("a.jpg")), b1, b2, c}));
         QCOMPARE(m_fx.seams.boxes, QStringList({QStringLiteral("Not imported: a")}));
-        QVERIFY(!m_fx.window->findChild<QWidget*>(QStringLiteral("loadingPanel"))->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(thumbnailsShown(), 30000);
         QCOMPARE(countText(), QStringLiteral("Num:0/4"));
     }
