@@ -86,6 +86,7 @@ frmHighScanner::~frmHighScanner()
 {
     PendingWrites::removeCheck(m_exportWriterCheck);
     releaseExport();
+    shutDownDevice();
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
     if (m_translator) {

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -156,6 +157,14 @@ public:
     // 1.0 when a >= c and b >= d; otherwise b / d or a / c (the side that is short by more), never
     // below 0.1.
     static double fitRatio(int a, int b, int c, int d);
+
+    // What the camera side holds, for the window's tests.
+    QorVistolenDev* device() const { return m_device; }
+    CameraMainOperation* cameraOperation() const { return m_cameraOperation; }
+    QString currentCameraName() const { return m_currentCameraName; }
+    QSize chosenCameraSize() const { return QSize(m_cameraWidth, m_cameraHeight); }
+    int cutType() const { return m_cutType; }
+    int brightnessStep() const { return m_brightStep; }
 
     // ---- picture list --------------------------------------------------------------------------
     // Adds the picture at `path`; row -1 appends, another row inserts there.
@@ -323,6 +332,22 @@ private:
     void importNextPictures();
     // Deletes the file of every item in `items` (where it exists) and the items themselves.
     void removePictures(const QList<QListWidgetItem*>& items);
+    // Device control.
+    void createPictureLoader();
+    // Waits for the camera thread, closes an open camera and releases the device
+    // object: the library's capture outlives the window, its preview does not.
+    void shutDownDevice();
+    // Back to no cut: the radio button, the chosen type and the library.
+    void forceNoCut();
+    void setCutType(int type, bool mouseTrack);
+    // Asks a running camera command to end and waits for it, without a limit.
+    void waitForCameraOperation();
+    // The seventeen controls switched together, the open button first.
+    QList<QWidget*> deviceControls() const;
+    bool cameraOpen() const;
+    // The "exportimg" and "exportpdf" answers for a saved picture.
+    void exportCapturedImage(const QString& path);
+    void exportCapturedPdf(const QString& path);
 
     Ui::frmHighScanner* ui = nullptr;
     bool m_formReady = false;
@@ -373,6 +398,7 @@ private:
     int m_cameraHeight = 1080;
     int m_cutType = 0;
     int m_brightStep = 0;
+    QRect m_restoreGeometry;
 
     // Picture list.
     LoadPicMainOperation* m_loadPicOperation = nullptr;

@@ -267,6 +267,8 @@ public:
                 std::lock_guard<std::mutex> lock(m_formatMutex);
                 m_formatIndex = int(i);
                 m_frames = frames;
+                std::lock_guard<std::mutex> deviceLock(m_device->mutex);
+                m_device->currentSize = QSize(caps[i].width, caps[i].height);
                 return S_OK;
             }
         }

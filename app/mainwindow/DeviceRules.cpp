@@ -1,0 +1,91 @@
+#include "DeviceRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace DeviceRules {
+
+bool parseResolution(const QString& text, int* width, int* height)
+{
+    const QStringList parts = text.split(QLatin1Char('x'));
+    if (parts.size() < 2)
+        return false;
+    *width = parts.at(0).toInt();
+    *height = parts.at(1).toInt();
+    return true;
+}
+
+int nextBrightStep(int step)
+{
+    step += 30;
+    return step >= 150 ? -60 : step;
+}
+
+QString saveStartFolder(const QString& lastFilePath, const QString& picture)
+{
+    const QFileInfo last(lastFilePath);
+    if (!lastFilePath.isEmpty() && last.isFile())
+        return last.absolutePath() + QLatin1Char('/');
+    if (lastFilePath.isEmpty() && QFileInfo(picture).isFile())
+        return QFileInfo(picture).absolutePath() + QLatin1Char('/');
+    return lastFilePath;
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+QRect onePageTarget(const QRect& viewport, const QSize& picture)
+{
+    const int top = 20;
+    if (viewport.width() < picture.width()) {
+        const double ratio = double(viewport.width()) / double(picture.width());
+        return QRect(0, top, viewport.width(), int(picture.height() * ratio));
+    }
+    return QRect((viewport.width() - picture.width()) / 2, top, picture.width(), picture.height());
+}
+
+bool writeOnePagePdf(const QString& picture, const QString& target)
+{
+    const QImage image(picture);
+    if (image.isNull())
+        return false;
+    // Written under a temporary name and put in place only when complete, so that a failure
+    // never leaves a broken document, nor replaces one the operator had.
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    bool painted = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(300);
+        QPageLayout layout = writer.pageLayout();
+        layout.setMargins(QMarginsF(20, 20, 20, 20));
+        writer.setPageLayout(layout);
+        QPainter painter;
+        if (painter.begin(&writer)) {
+            painter.drawImage(onePageTarget(painter.viewport(), image.size()), image);
+            painted = painter.end();
+        }
+    }
+    if (!painted || file.error() != QFileDevice::NoError || file.size() <= 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit() && QFileInfo(target).size() > 0;
+}
+
+} // namespace DeviceRules

@@ -1,0 +1,713 @@
+// The main window's camera side against the real device library and its virtual cameras: the
+// poll and the selection chain (first camera opened at its first size without a click, order
+// changes, a camera plugged in front, unplugging and replugging, odd resolution texts), the option
+// controls and brightness steps, a language change resetting the library's options, and every
+// answer of the library through the result callback.
+
+#include "CameraMainOperation.h"
+#include "DeviceSeams.h"
+#include "PendingWrites.h"
+#include "QorVistolenDev.h"
+#include "QorVistolenVirtualCamera.h"
+#include "ShellSeams.h"
+#include "StartupHelpers.h"
+#include "UiSeams.h"
+#include "frmHighScanner.h"
+
+#include "BoxRecorder.h"
+#include "QvTest.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTextCodec>
+
+#include <vector>
+
+using Camera = QorVistolenVirtualCamera;
+
+namespace {
+
+QStringList itemsOf(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+Camera::Device cameraNamed(const char* name, std::vector<Camera::Size> sizes)
+{
+    Camera::Device device;
+    device.name = name;
+    device.sizes = std::move(sizes);
+    // Slow frames: the tests look at the chain, not at the picture.
+    device.framesPerSecond = 5.0;
+    return device;
+}
+
+// Sizes below the library's enlarged-size rule, so each list is exactly the camera's sizes.
+const std::vector<Camera::Size> kSizesA = {{1280, 720}, {640, 480}, {800, 600}};
+const std::vector<Camera::Size> kSizesB = {{1024, 768}, {640, 480}};
+const std::vector<Camera::Size> kSizesC = {{800, 600}};
+
+bool sameSize(Camera::Size size, int width, int height)
+{
+    return size.width == width && size.height == height;
+}
+
+} // namespace
+
+class TestDeviceControl : public QObject
+{
+    Q_OBJECT
+
+    QString m_suiteFolder;
+    QScopedPointer<QTemporaryDir> m_folder;
+    QPointer<frmHighScanner> m_window;
+
+    void makeWindow()
+    {
+        m_window = new frmHighScanner;
+        m_window->show();
+        // The set-up's language change and the device start-up (a 0 ms shot) run here.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->device() != nullptr, 30000);
+    }
+    template <class T = QWidget>
+    T* child(const char* name) const
+    {
+        return m_window->findChild<T*>(QLatin1String(name));
+    }
+    bool overlayShown() const { return child("loadingPanel")->isVisible(); }
+    // The window's open look: device controls on, the open button off, both combos usable, no
+    // overlay.
+    bool looksOpen() const
+    {
+        return m_window->device()->isCameraOpen() && child("scanner_closedevice")->isEnabled()
+               && child("scanner_capture")->isEnabled() && !child("scanner_opendevice")->isEnabled()
+               && child("scanner_device")->isEnabled() && child("scanner_imagesize")->isEnabled()
+               && !overlayShown() && !m_window->cameraOperation()->isRunning();
+    }
+    // What the window and the camera show, for failure messages.
+    QByteArray state(int handle = 0) const
+    {
+        const Camera::Size size = Camera::currentSize(handle);
+        return QStringLiteral("open %1 close %2 capture %3 opener %4 devices %5 sizes %6 "
+                              "overlay %7 worker %8 camera %9x%10")
+            .arg(m_window->device()->isCameraOpen())
+            .arg(child("scanner_closedevice")->isEnabled())
+            .arg(child("scanner_capture")->isEnabled())
+            .arg(child("scanner_opendevice")->isEnabled())
+            .arg(child("scanner_device")->isEnabled())
+            .arg(child("scanner_imagesize")->isEnabled())
+            .arg(overlayShown())
+            .arg(m_window->cameraOperation()->isRunning())
+            .arg(size.width)
+            .arg(size.height)
+            .toUtf8();
+    }
+    bool looksClosed() const
+    {
+        return !child("scanner_closedevice")->isEnabled() && !child("scanner_capture")->isEnabled()
+               && child("scanner_opendevice")->isEnabled() && child("scanner_device")->isEnabled()
+               && !overlayShown() && !m_window->cameraOperation()->isRunning();
+    }
+    // Opens the window on camera A alone and waits for the chain to open it.
+    void openOnCameraA(int* handle)
+    {
+        *handle = Camera::plug(cameraNamed("Camera A", kSizesA));
+        makeWindow();
+        QVERIFY(m_window);
+        m_window->timerSlot();
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_suiteFolder = QDir::currentPath();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        installDefaultTranslator();
+        ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
+        ShellSeams::setTrayAvailableHook([] { return true; });
+        ShellSeams::setTerminateHook([](int) { return false; });
+    }
+
+    void init()
+    {
+        m_folder.reset(new QTemporaryDir(m_suiteFolder + QStringLiteral("/case-XXXXXX")));
+        QVERIFY(m_folder->isValid());
+        QVERIFY(QDir::setCurrent(m_folder->path()));
+        Camera::listOnlyVirtualCameras();
+        g_isClosing = false;
+    }
+
+    void cleanup()
+    {
+        // The library rebuilds its list only when the number of cameras changes: let it see
+        // none, so that the next test's cameras are found anew.
+        Camera::unplugAll();
+        if (m_window && m_window->device())
+            m_window->device()->getCameraList();
+        delete m_window.data();
+        QCoreApplication::processEvents();
+        DeviceSeams::setCameraListHook({});
+        UiSeams::setFileDialogHook({});
+        g_isClosing = false;
+        PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
+        QDir::setCurrent(m_suiteFolder);
+        m_folder.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        Camera::listDefaultCameras();
+    }
+
+    // ---- the selection chain ---------------------------------------------------------------
+
+    void theFirstCameraOpensAtItsFirstSizeWithoutAClick()
+    {
+        const int a = Camera::plug(cameraNamed("Camera A", kSizesA));
+        makeWindow();
+        QVERIFY(m_window);
+        // No call here: the poll's extra shot after the start finds the camera.
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera A"}));
+        QCOMPARE(child<QComboBox>("scanner_device")->currentData().toString(),
+                 QStringLiteral("Camera A"));
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")),
+                 QStringList({"1280x720", "800x600", "640x480"}));
+        QCOMPARE(child<QComboBox>("scanner_imagesize")->currentIndex(), 0);
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+        QCOMPARE(m_window->chosenCameraSize(), QSize(1280, 720));
+        QVERIFY(sameSize(Camera::currentSize(a), 1280, 720));
+        QVERIFY(Camera::waitDelivered(a, 1, 30000));
+        QVERIFY(child<QRadioButton>("scanner_cuttype_no")->isChecked());
+
+        // An unchanged list changes nothing.
+        const QStringList sizes = itemsOf(child<QComboBox>("scanner_imagesize"));
+        m_window->timerSlot();
+        QVERIFY(looksOpen());
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
+
+        // Choosing another size reopens the camera at it.
+        child<QComboBox>("scanner_imagesize")->setCurrentIndex(2);
+        QCOMPARE(m_window->chosenCameraSize(), QSize(640, 480));
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 640, 480),
+                                  state(a).constData(), 30000);
+    }
+
+    // The same cameras in another order are a new list: both combos are rebuilt and the first
+    // camera is selected again; it is set and opened only when it is not the current one.
+    void anOrderChange_data()
+    {
+        QTest::addColumn<QStringList>("reordered");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QStringList>("sizes");
+        QTest::newRow("another first camera")
+            << QStringList({"Camera B", "Camera A", "Camera C"}) << "Camera B"
+            << QStringList({"1024x768", "640x480"});
+        QTest::newRow("the same first camera")
+            << QStringList({"Camera A", "Camera C", "Camera B"}) << "Camera A" << QStringList();
+    }
+    void anOrderChange()
+    {
+        QFETCH(QStringList, reordered);
+        QFETCH(QString, opened);
+        QFETCH(QStringList, sizes);
+        const int a = Camera::plug(cameraNamed("Camera A", kSizesA));
+        const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
+        Camera::plug(cameraNamed("Camera C", kSizesC));
+        makeWindow();
+        m_window->timerSlot();
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")),
+                 QStringList({"Camera A", "Camera B", "Camera C"}));
+
+        DeviceSeams::setCameraListHook([reordered](const QStringList&) { return reordered; });
+        m_window->timerSlot();
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), reordered);
+        QCOMPARE(m_window->currentCameraName(), opened);
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
+        if (opened == QLatin1String("Camera B"))
+            QVERIFY(sameSize(Camera::currentSize(b), 1024, 768));
+        else
+            QVERIFY(sameSize(Camera::currentSize(a), 1280, 720));
+    }
+
+    void aCameraPluggedInFrontTakesOver()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        // Camera B comes first in the library's list: A goes out and in again behind it.
+        QVERIFY(Camera::unplug(a));
+        const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
+        a = Camera::plug(cameraNamed("Camera A", kSizesA));
+        m_window->timerSlot();
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera B", "Camera A"}));
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera B"));
+        QTRY_VERIFY_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(b), 1024, 768), 30000);
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), QStringList({"1024x768", "640x480"}));
+        QVERIFY(Camera::waitDelivered(b, 1, 30000));
+    }
+
+    void unplugAndReplug()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Camera::unplug(a));
+        m_window->timerSlot();
+        QCOMPARE(child<QComboBox>("scanner_device")->count(), 0);
+        QCOMPARE(child<QComboBox>("scanner_imagesize")->count(), 0);
+        QVERIFY(m_window->currentCameraName().isEmpty());
+        QTRY_VERIFY2_WITH_TIMEOUT(looksClosed(), state().constData(), 30000);
+        QVERIFY(!m_window->device()->isCameraOpen());
+
+        // Open with nothing plugged: the operator is asked to plug a camera in.
+        {
+            qvtest::BoxRecorder boxes;
+            child<QPushButton>("scanner_opendevice")->click();
+            QCOMPARE(boxes.shown, QStringList({"warn:Please insert the Vistolen!"}));
+            QVERIFY(!overlayShown());
+        }
+
+        a = Camera::plug(cameraNamed("Camera A", kSizesA));
+        m_window->timerSlot();
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+        QTRY_VERIFY_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 1280, 720), 30000);
+        QVERIFY(Camera::waitDelivered(a, 1, 30000));
+    }
+
+    void closeAndOpenByHand()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        child<QPushButton>("scanner_closedevice")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(looksClosed(), state().constData(), 30000);
+        QVERIFY(!m_window->device()->isCameraOpen());
+        // The chosen size stays: the camera opens at it again.
+        child<QComboBox>("scanner_imagesize")->blockSignals(true);
+        child<QComboBox>("scanner_imagesize")->setCurrentIndex(1);
+        child<QComboBox>("scanner_imagesize")->blockSignals(false);
+        child<QPushButton>("scanner_opendevice")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 800, 600), 30000);
+
+        // The open button on an open camera only takes the controls away.
+        m_window->on_scanner_opendevice_clicked();
+        QVERIFY(!child("scanner_closedevice")->isEnabled());
+        QVERIFY(!child("scanner_wisecapture")->isEnabled());
+        QVERIFY(child("scanner_opendevice")->isEnabled());
+        QVERIFY(!overlayShown());
+        QVERIFY(!m_window->cameraOperation()->isRunning());
+        QVERIFY(m_window->device()->isCameraOpen());
+    }
+
+    void manualFocusDisablesEverythingUntilItsAnswer()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy answers(m_window->cameraOperation(), &CameraMainOperation::onOperateCameraSignal);
+        child<QPushButton>("scanner_manualfocus")->click();
+        // Until the answer is handled every device control is off, the open button included.
+        for (const char* name : {"scanner_opendevice", "scanner_closedevice", "scanner_capture",
+                                 "scanner_bright", "hor_bottom_loayout", "scanner_manualfocus"})
+            QVERIFY2(!child(name)->isEnabled(), name);
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.at(0).at(0).toString(), QStringLiteral("focus"));
+        QCOMPARE(answers.at(0).at(2).toBool(), true);
+    }
+
+    // A text without "x" opens nothing; a text with nothing after its "x" asks for height 0.
+    void resolutionTexts_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QSize>("chosen");
+        QTest::newRow("no x") << "1280" << QStringList({"1280"}) << false << QSize(1280, 720);
+        QTest::newRow("empty height") << "800x" << QStringList({"800x"}) << true << QSize(800, 0);
+        QTest::newRow("no number") << "wide x high,640x480" << QStringList({"wide x high", "640x480"})
+                                   << true << QSize(0, 0);
+        QTest::newRow("empty parts kept") << ",640x480" << QStringList({"", "640x480"}) << false
+                                          << QSize(1280, 720);
+        QTest::newRow("empty list") << "" << QStringList({"1280x720", "800x600", "640x480"}) << false
+                                    << QSize(1280, 720);
+    }
+    void resolutionTexts()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, items);
+        QFETCH(bool, opens);
+        QFETCH(QSize, chosen);
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        child<QRadioButton>("scanner_cuttype_auto")->click();
+        QCOMPARE(m_window->device()->GetCutType(), 1);
+
+        m_window->applyResolutionList(list.toStdString());
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), items);
+        QCOMPARE(m_window->chosenCameraSize(), chosen);
+        // Opening disables the camera combo at once; nothing else does.
+        QCOMPARE(!child("scanner_device")->isEnabled(), opens);
+        if (!list.isEmpty()) {
+            // A new list forces the no-cut mode, in the library too.
+            QVERIFY(child<QRadioButton>("scanner_cuttype_no")->isChecked());
+            QCOMPARE(m_window->cutType(), 0);
+            QCOMPARE(m_window->device()->GetCutType(), 0);
+        }
+        // The camera answers every open, whatever the size asked (the library falls back to its
+        // widest size for one it does not offer).
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        if (opens)
+            QVERIFY(sameSize(Camera::currentSize(a), 1280, 720));
+    }
+
+    // ---- options -----------------------------------------------------------------------------
+
+    void brightnessSteps()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        QList<int> steps;
+        for (int i = 0; i < 8; ++i) {
+            child<QPushButton>("scanner_bright")->click();
+            steps << m_window->brightnessStep();
+        }
+        QCOMPARE(steps, QList<int>({30, 60, 90, 120, -60, -30, 0, 30}));
+
+        // With the camera closed the step stays.
+        child<QPushButton>("scanner_closedevice")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(looksClosed(), state().constData(), 30000);
+        m_window->on_scanner_bright_clicked();
+        QCOMPARE(m_window->brightnessStep(), 30);
+    }
+
+    void optionsReachTheLibrary()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        QorVistolenDev* dev = m_window->device();
+        child<QRadioButton>("scanner_cuttype_manual")->click();
+        QCOMPARE(m_window->cutType(), 2);
+        QCOMPARE(dev->GetCutType(), 2);
+        child<QRadioButton>("scanner_cuttype_auto")->click();
+        QCOMPARE(m_window->cutType(), 1);
+        QCOMPARE(dev->GetCutType(), 1);
+        child<QRadioButton>("scanner_cuttype_no")->click();
+        QCOMPARE(dev->GetCutType(), 0);
+
+        child<QCheckBox>("scanner_delbgcolor")->click();
+        child<QCheckBox>("scanner_delnoise")->click();
+        QCOMPARE(dev->GetDelBgColor(), child<QCheckBox>("scanner_delbgcolor")->isChecked() ? 1 : 0);
+        QCOMPARE(dev->GetDelNoise(), child<QCheckBox>("scanner_delnoise")->isChecked() ? 1 : 0);
+        child<QCheckBox>("scanner_delblackedge")->click();
+        QCOMPARE(dev->GetDelBlackEdge(),
+                 child<QCheckBox>("scanner_delblackedge")->isChecked() ? 1 : 0);
+        child<QCheckBox>("scanner_filter2d")->click();
+        QCOMPARE(dev->GetDelFilter2d(), child<QCheckBox>("scanner_filter2d")->isChecked() ? 1 : 0);
+    }
+
+    void aLanguageChangeResetsFormatColourAndDpi()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        QorVistolenDev* dev = m_window->device();
+        child<QComboBox>("scanner_formattype")->setCurrentIndex(2);
+        child<QComboBox>("scanner_colortype")->setCurrentIndex(1);
+        child<QComboBox>("scanner_dpi")->setCurrentIndex(3);
+        QCOMPARE(dev->GetFormatType(), 2);
+        QCOMPARE(dev->GetColorType(), 1);
+        QCOMPARE(dev->GetDpi(), 400);
+
+        const QString colourBefore = child<QComboBox>("scanner_colortype")->itemText(0);
+        m_window->findChild<QAction*>(QStringLiteral("actionLangDe"))->trigger();
+        QTRY_VERIFY(child<QComboBox>("scanner_colortype")->itemText(0) != colourBefore);
+        QCOMPARE(dev->GetFormatType(), 0);
+        QCOMPARE(dev->GetColorType(), 0);
+        QCOMPARE(dev->GetDpi(), 100);
+        // The camera and its size are untouched.
+        QVERIFY(looksOpen());
+        QCOMPARE(m_window->chosenCameraSize(), QSize(1280, 720));
+    }
+
+    // ---- the library's answers ---------------------------------------------------------------
+
+    // Every kind of record, from a window with the overlay shown and every device control on
+    // (the open button too), so that each change shows. "<picture>" stands for a saved capture.
+    void theResultCallback_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("overlay");     // still shown afterwards
+        QTest::addColumn<QString>("controls"); // "on", "off" or "untouched"
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("sizes"); // scanner_imagesize afterwards
+        QTest::addColumn<int>("pictures");      // items in the list afterwards
+
+        const QStringList none;
+        auto row = [&](const char* name, bool closing, const char* type, const char* command,
+                       int code, const char* result, const char* message, bool overlay,
+                       const char* controls, QStringList boxes, QStringList sizes = {},
+                       int pictures = 0) {
+            QTest::newRow(name) << closing << type << command << code << result << message
+                                << overlay << controls << boxes << sizes << pictures;
+        };
+        row("text exportocr", false, "text", "exportocr", 0, "", "said", false, "untouched",
+            {"info:said"});
+        row("text other", false, "text", "note", 0, "", "said", true, "untouched", {"info:said"});
+        row("opendevice", false, "operate", "opendevice", 0, "", "", false, "on", none);
+        row("closedevice", false, "operate", "closedevice", 0, "", "", false, "off", none);
+        // The list is applied; opening finds no camera in the device combo and goes no further.
+        row("setresolutions", false, "operate", "setresolutions", 0, "", "1280x720,640x480", true,
+            "opening", none, {"1280x720", "640x480"});
+        row("setresolutions empty", false, "operate", "setresolutions", 0, "", "", true,
+            "untouched", none);
+        row("devicefailed", false, "operate", "devicefailed", 0, "", "no camera", false, "off",
+            {"info:no camera"});
+        row("operate other", false, "operate", "Opendevice", 0, "", "", true, "untouched", none);
+        row("capture", false, "takecapture", "capture", 0, "<picture>", "", false, "on", none, {},
+            1);
+        row("capture failed", false, "takecapture", "capture", 1, "", "", false, "on",
+            {"warn:Export failed!"});
+        row("capture exportocr", false, "takecapture", "exportocr", 0, "<picture>", "", false, "on",
+            none);
+        row("capture other", false, "takecapture", "Capture", 0, "<picture>", "", false, "on",
+            none);
+        row("barcode", false, "barorqrcode", "barcode", 0, "5901234123457", "", false, "on",
+            {"copy:5901234123457"});
+        row("barcode missed", false, "barorqrcode", "barcode", 1, "", "", false, "on",
+            {"warn:Sorry, Barcode not detected!"});
+        row("qrcode", false, "barorqrcode", "qrcode", 0, "<b>bold</b> 码", "", false, "on",
+            {"copy:<b>bold</b> 码"});
+        row("qrcode missed", false, "barorqrcode", "qrcode", 1, "", "", false, "on",
+            {"warn:Sorry, QR code not detected!"});
+        row("code other", false, "barorqrcode", "ean", 0, "1", "", false, "on", none);
+        row("exportocr", false, "exportocr", "", 0, "", "recognised text", false, "on",
+            {"ocr:recognised text"});
+        row("exportocr failed", false, "exportocr", "", 1, "", "service down", false, "on",
+            {"info:service down"});
+        row("recordtime", false, "recordtime", "", 0, "", "", true, "untouched", none);
+        row("videoview", false, "videoview", "", 0, "", "", true, "untouched", none);
+        row("unknown type", false, "Operate", "opendevice", 0, "", "", true, "untouched", none);
+
+        // While the window closes, nothing reaches it.
+        row("closing text", true, "text", "exportocr", 0, "", "said", true, "untouched", none);
+        row("closing opendevice", true, "operate", "opendevice", 0, "", "", true, "untouched",
+            none);
+        row("closing setresolutions", true, "operate", "setresolutions", 0, "", "640x480", true,
+            "untouched", none);
+        row("closing capture", true, "takecapture", "capture", 0, "<picture>", "", true,
+            "untouched", none);
+        row("closing code", true, "barorqrcode", "qrcode", 0, "x", "", true, "untouched", none);
+        row("closing exportocr", true, "exportocr", "", 0, "", "text", true, "untouched", none);
+    }
+    void theResultCallback()
+    {
+        QFETCH(bool, closing);
+        QFETCH(QString, type);
+        QFETCH(QString, command);
+        QFETCH(int, code);
+        QFETCH(QString, result);
+        QFETCH(QString, message);
+        QFETCH(bool, overlay);
+        QFETCH(QString, controls);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, sizes);
+        QFETCH(int, pictures);
+
+        // No camera: the records come from the test alone.
+        makeWindow();
+        const QString picture = QDir::current().absoluteFilePath(QStringLiteral("page.jpg"));
+        QImage page(400, 300, QImage::Format_RGB888);
+        page.fill(Qt::white);
+        QVERIFY(page.save(picture));
+        result.replace(QStringLiteral("<picture>"), picture);
+
+        for (QWidget* control : {child("scanner_opendevice"), child("scanner_closedevice"),
+                                 child("scanner_capture"), child("scanner_qrcode")})
+            control->setEnabled(true);
+        m_window->showLoading(true, QStringLiteral("busy"));
+        PendingWrites::setRunning(PendingWrites::Kind::Capture, true);
+        qvtest::BoxRecorder recorder;
+
+        ScannerCb record;
+        record.type = type.toStdString();
+        record.command = command.toStdString();
+        record.code = code;
+        record.result = result.toStdString();
+        record.message = message.toStdString();
+        g_isClosing = closing;
+        scannerResultCallback(&record);
+        g_isClosing = false;
+
+        QCOMPARE(overlayShown(), overlay);
+        const bool open = child("scanner_opendevice")->isEnabled();
+        const bool close = child("scanner_closedevice")->isEnabled();
+        if (controls == QLatin1String("on")) {
+            QVERIFY(!open && close);
+            QVERIFY(child("scanner_capture")->isEnabled());
+        } else if (controls == QLatin1String("off")) {
+            QVERIFY(open && !close);
+        } else if (controls == QLatin1String("opening")) {
+            QVERIFY(!open && close);
+            QVERIFY(!child("scanner_imagesize")->isEnabled());
+        } else {
+            QVERIFY(open && close);
+        }
+        QCOMPARE(recorder.shown, boxes);
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
+        QCOMPARE(child<QListWidget>("listwidget_picture")->count(), pictures);
+        if (pictures > 0) {
+            QCOMPARE(child<QListWidget>("listwidget_picture")->item(0)->data(Qt::UserRole).toString(),
+                     picture);
+        }
+        // A capture's answer ends its pending write, also while the window closes.
+        QCOMPARE(PendingWrites::isBusy(), type != QLatin1String("takecapture"));
+        QVERIFY(QFile::exists(picture));
+    }
+
+    // The answers to the library's own exports of a saved picture: the picture moves into the
+    // chosen file, or becomes a one-page PDF and goes; it stays whenever that fails, and a name
+    // that is the picture itself under another spelling never harms it.
+    void theSavedPictureExports_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("answer"); // "<cwd>" stands for the working folder
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<bool>("pictureKept");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("pdf") << "exportpdf" << "<cwd>/docs/out.pdf"
+                             << QStringList({"info:Export succeeded"}) << false
+                             << "<cwd>/docs/out.pdf";
+        QTest::newRow("pdf into a missing folder")
+            << "exportpdf" << "<cwd>/nowhere/out.pdf" << QStringList({"error:Export failed"})
+            << true << "";
+        QTest::newRow("pdf onto the picture spelt otherwise")
+            << "exportpdf" << "<cwd>/docs/../pics/./page.jpg" << QStringList() << true << "";
+        QTest::newRow("pdf cancelled") << "exportpdf" << "" << QStringList() << true << "";
+        QTest::newRow("image") << "exportimg" << "<cwd>/docs/moved.jpg"
+                               << QStringList({"info:Export succeeded"}) << false
+                               << "<cwd>/docs/moved.jpg";
+        QTest::newRow("image onto a taken name")
+            << "exportimg" << "<cwd>/docs/taken.jpg" << QStringList({"error:Export failed"})
+            << true << "";
+        QTest::newRow("image onto the picture spelt otherwise")
+            << "exportimg" << "<cwd>//pics/page.jpg" << QStringList({"info:Export succeeded"})
+            << true << "";
+        QTest::newRow("image cancelled") << "exportimg" << "" << QStringList() << true << "";
+    }
+    void theSavedPictureExports()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, boxes);
+        QFETCH(bool, pictureKept);
+        QFETCH(QString, written);
+        const QString cwd = QDir::currentPath();
+        answer.replace(QStringLiteral("<cwd>"), cwd);
+        written.replace(QStringLiteral("<cwd>"), cwd);
+        QVERIFY(QDir().mkpath(QStringLiteral("pics")));
+        QVERIFY(QDir().mkpath(QStringLiteral("docs")));
+        const QString picture = cwd + QStringLiteral("/pics/page.jpg");
+        QImage page(640, 480, QImage::Format_RGB888);
+        page.fill(Qt::darkCyan);
+        QVERIFY(page.save(picture, nullptr, 90));
+        const QByteArray pictureBytes = [&] {
+            QFile file(picture);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const QByteArray taken("taken");
+        {
+            QFile file(QStringLiteral("docs/taken.jpg"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(taken);
+        }
+        makeWindow();
+        QVERIFY(m_window);
+
+        QList<UiSeams::FileDialogRequest> requests;
+        UiSeams::setFileDialogHook([&](const UiSeams::FileDialogRequest& request) {
+            requests << request;
+            return answer.isEmpty() ? QStringList() : QStringList({answer});
+        });
+        qvtest::BoxRecorder recorder;
+        m_window->takeCaptureSlot(op, picture);
+
+        QCOMPARE(requests.size(), 1);
+        const bool pdf = op == QLatin1String("exportpdf");
+        QCOMPARE(requests.at(0).kind, UiSeams::FileDialogRequest::SaveFile);
+        QCOMPARE(requests.at(0).caption, pdf ? QStringLiteral("Export PDF")
+                                             : QStringLiteral("Export the picture"));
+        QCOMPARE(requests.at(0).dir, cwd + (pdf ? QStringLiteral("/pics/page.pdf")
+                                                : QStringLiteral("/pics/page.jpg")));
+        QCOMPARE(requests.at(0).filter, pdf ? QStringLiteral("*.pdf") : QStringLiteral("*.jpg"));
+        QCOMPARE(recorder.shown, boxes);
+        QCOMPARE(QFile::exists(picture), pictureKept);
+        if (pictureKept) {
+            QFile file(picture);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), pictureBytes);
+        }
+        QFile taker(QStringLiteral("docs/taken.jpg"));
+        QVERIFY(taker.open(QIODevice::ReadOnly));
+        QCOMPARE(taker.readAll(), taken);
+        if (!written.isEmpty()) {
+            QFile file(written);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QCOMPARE(bytes.startsWith("%PDF-"), pdf);
+            if (!pdf)
+                QCOMPARE(bytes, pictureBytes);
+        }
+        // Nothing else appears beside the picture or the documents.
+        QStringList expectedDocs = {"taken.jpg"};
+        if (!written.isEmpty())
+            expectedDocs << QFileInfo(written).fileName();
+        expectedDocs.sort();
+        QCOMPARE(QDir(QStringLiteral("docs")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 expectedDocs);
+        m_window->settings()->sync();
+        if (!answer.isEmpty()) {
+            QCOMPARE(m_window->settings()->value(QStringLiteral("LastFilePath")).toString(),
+                     QFileInfo(answer).absolutePath() + QLatin1Char('/'));
+        }
+
+        // A picture that is gone by the time of the answer opens no dialog.
+        QVERIFY(!QFile::exists(cwd + QStringLiteral("/pics/gone.jpg")));
+        m_window->takeCaptureSlot(op, cwd + QStringLiteral("/pics/gone.jpg"));
+        QCOMPARE(requests.size(), 1);
+    }
+};
+
+QV_TEST_MAIN(TestDeviceControl)
+#include "tst_devicecontrol.moc"

@@ -1,0 +1,249 @@
+// The camera and capture rules of the main window: resolution texts, brightness steps, the save
+// dialogs' start folder, one file under two spellings, and the one-page PDF with its failures.
+
+#include "DeviceRules.h"
+
+#include "LockedFolder.h"
+#include "QvTest.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+namespace {
+
+// Limits the size of files this process writes, so that a write fails half-way as on a full
+// disk; the signal that would end the process is ignored meanwhile.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+QString writePicture(const QString& path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(0, 0), size / 2), Qt::darkBlue);
+    painter.end();
+    return image.save(path, nullptr, 90) ? path : QString();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// pdfinfo's answer for a document, or an empty text where poppler-utils is missing.
+QString pdfInfo(const QString& path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        return QString();
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {path});
+    if (!process.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestDeviceRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parseResolution_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("parsed");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("plain") << "3264x2448" << true << QSize(3264, 2448);
+        QTest::newRow("no x") << "1920" << false << QSize(-1, -1);
+        QTest::newRow("empty") << "" << false << QSize(-1, -1);
+        QTest::newRow("empty height") << "1920x" << true << QSize(1920, 0);
+        QTest::newRow("empty width") << "x1080" << true << QSize(0, 1080);
+        QTest::newRow("three parts") << "4x3x2" << true << QSize(4, 3);
+        QTest::newRow("no numbers") << "axb" << true << QSize(0, 0);
+        QTest::newRow("upper-case X") << "640X480" << false << QSize(-1, -1);
+    }
+    void parseResolution()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, parsed);
+        QFETCH(QSize, size);
+        int width = -1, height = -1;
+        QCOMPARE(DeviceRules::parseResolution(text, &width, &height), parsed);
+        QCOMPARE(QSize(width, height), size);
+    }
+
+    void brightnessSteps()
+    {
+        QList<int> steps;
+        int step = 0;
+        for (int i = 0; i < 15; ++i)
+            steps << (step = DeviceRules::nextBrightStep(step));
+        QCOMPARE(steps, QList<int>({30, 60, 90, 120, -60, -30, 0, 30, 60, 90, 120, -60, -30, 0, 30}));
+    }
+
+    void saveStartFolder()
+    {
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir().mkpath(cwd + QStringLiteral("/pictures")));
+        QVERIFY(QDir().mkpath(cwd + QStringLiteral("/exports")));
+        const QString picture = writePicture(cwd + QStringLiteral("/pictures/a.jpg"), QSize(8, 8));
+        const QString other = writePicture(cwd + QStringLiteral("/exports/b.jpg"), QSize(8, 8));
+        QVERIFY(!picture.isEmpty() && !other.isEmpty());
+        using DeviceRules::saveStartFolder;
+        QCOMPARE(saveStartFolder(QString(), picture), cwd + QStringLiteral("/pictures/"));
+        QCOMPARE(saveStartFolder(other, picture), cwd + QStringLiteral("/exports/"));
+        QCOMPARE(saveStartFolder(cwd + QStringLiteral("/exports/"), picture),
+                 cwd + QStringLiteral("/exports/"));
+        QCOMPARE(saveStartFolder(QStringLiteral("/no/such/"), picture), QStringLiteral("/no/such/"));
+        QCOMPARE(saveStartFolder(QString(), cwd + QStringLiteral("/missing.jpg")), QString());
+    }
+
+    void isSameFile()
+    {
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir().mkpath(cwd + QStringLiteral("/out")));
+        const QString picture = writePicture(cwd + QStringLiteral("/out/p.jpg"), QSize(8, 8));
+        QVERIFY(!picture.isEmpty());
+        QVERIFY(QFile::link(cwd + QStringLiteral("/out"), cwd + QStringLiteral("/linked")));
+        using DeviceRules::isSameFile;
+        QVERIFY(isSameFile(picture, picture));
+        QVERIFY(isSameFile(cwd + QStringLiteral("/out/../out/p.jpg"), picture));
+        QVERIFY(isSameFile(cwd + QStringLiteral("//out/./p.jpg"), picture));
+        QVERIFY(isSameFile(cwd + QStringLiteral("/linked/p.jpg"), picture));
+        QVERIFY(isSameFile(QStringLiteral("out/p.jpg"), picture));
+        QVERIFY(!isSameFile(cwd + QStringLiteral("/out/p.pdf"), picture));
+        QVERIFY(!isSameFile(cwd + QStringLiteral("/out/P.jpg"), picture));
+        QVERIFY(!isSameFile(QString(), picture));
+        QVERIFY(!isSameFile(cwd + QStringLiteral("/none"), cwd + QStringLiteral("/none")));
+    }
+
+    void onePageTarget_data()
+    {
+        QTest::addColumn<QRect>("viewport");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("target");
+        // A4 at 300 dpi less the margins is 2244 device units wide.
+        QTest::newRow("narrower: centred at its own size")
+            << QRect(0, 0, 2244, 3271) << QSize(1000, 750) << QRect(622, 20, 1000, 750);
+        QTest::newRow("odd difference rounds down")
+            << QRect(0, 0, 2244, 3271) << QSize(1001, 10) << QRect(621, 20, 1001, 10);
+        QTest::newRow("as wide: its own size")
+            << QRect(0, 0, 2244, 3271) << QSize(2244, 100) << QRect(0, 20, 2244, 100);
+        QTest::newRow("wider: full width, height truncated")
+            << QRect(0, 0, 2244, 3271) << QSize(3264, 2448) << QRect(0, 20, 2244, 1683);
+        QTest::newRow("wider: 1/3 ratio truncated")
+            << QRect(0, 0, 1000, 3271) << QSize(3000, 1000) << QRect(0, 20, 1000, 333);
+    }
+    void onePageTarget()
+    {
+        QFETCH(QRect, viewport);
+        QFETCH(QSize, picture);
+        QFETCH(QRect, target);
+        QCOMPARE(DeviceRules::onePageTarget(viewport, picture), target);
+    }
+
+    void aCompleteOnePagePdf()
+    {
+        const QString picture = writePicture(QStringLiteral("page.jpg"), QSize(1200, 900));
+        QVERIFY(!picture.isEmpty());
+        QVERIFY(DeviceRules::writeOnePagePdf(picture, QStringLiteral("page.pdf")));
+        const QByteArray pdf = readAll(QStringLiteral("page.pdf"));
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        QVERIFY(QFile::exists(picture));
+        const QString info = pdfInfo(QStringLiteral("page.pdf"));
+        if (info.isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed: the page count and size are unchecked");
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
+    }
+
+    // Every failure leaves no document, and never harms one that stood at the target before.
+    void failuresLeaveNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("picture missing") << "missing";
+        QTest::newRow("picture not an image") << "garbage";
+        QTest::newRow("folder missing") << "no folder";
+        QTest::newRow("folder locked") << "locked";
+        QTest::newRow("disk full") << "full";
+    }
+    void failuresLeaveNothing()
+    {
+        QFETCH(QString, fault);
+        QString picture = writePicture(QStringLiteral("page.jpg"), QSize(1200, 900));
+        QVERIFY(!picture.isEmpty());
+        QVERIFY(QDir().mkpath(QStringLiteral("docs")));
+        QString target = QStringLiteral("docs/page.pdf");
+        const QByteArray earlier("an earlier document the operator keeps");
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlier);
+        }
+        QScopedPointer<qvtest::LockedFolder> lock;
+        QScopedPointer<FileSizeLimit> limit;
+        if (fault == QLatin1String("missing")) {
+            picture = QStringLiteral("nothing.jpg");
+        } else if (fault == QLatin1String("garbage")) {
+            QFile file(QStringLiteral("garbage.jpg"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+            picture = file.fileName();
+        } else if (fault == QLatin1String("no folder")) {
+            target = QStringLiteral("nowhere/page.pdf");
+        } else if (fault == QLatin1String("locked")) {
+            lock.reset(new qvtest::LockedFolder(QStringLiteral("docs")));
+            if (!lock->locked())
+                QSKIP("the folder cannot be locked here (chattr +i unsupported)");
+        } else {
+            // Far below any PDF of the page.
+            limit.reset(new FileSizeLimit(256));
+            QVERIFY(limit->ok());
+        }
+        QVERIFY(!DeviceRules::writeOnePagePdf(picture, target));
+        limit.reset();
+        lock.reset();
+        if (fault == QLatin1String("no folder"))
+            QVERIFY(!QFile::exists(target));
+        else
+            QCOMPARE(readAll(target), earlier);
+        QCOMPARE(QDir(QStringLiteral("docs")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"page.pdf"}));
+    }
+};
+
+QV_TEST_MAIN(TestDeviceRules)
+#include "tst_devicerules.moc"
