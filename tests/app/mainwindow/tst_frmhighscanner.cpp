@@ -5,6 +5,7 @@
 #include "ShellRules.h"
 #include "ShellSeams.h"
 #include "StartupHelpers.h"
+#include "UiSeams.h"
 #include "frmHighScanner.h"
 
 #include "LockedFolder.h"
@@ -101,6 +102,9 @@ private slots:
         QVERIFY(QDir::setCurrent(m_folder->path()));
         ShellSeams::setTrayAvailableHook([] { return true; });
         ShellSeams::setTerminateHook([](int) { return false; });
+        // Showing the window again reopens the camera; with none plugged in that asks for one
+        // in a box, answered here.
+        UiSeams::setModalHook([](QDialog*) { return 0; });
     }
 
     void cleanup()
@@ -114,6 +118,7 @@ private slots:
         ShellSeams::setTerminateHook({});
         ShellSeams::setMenuHook({});
         ShellSeams::setCatalogueHook({});
+        UiSeams::setModalHook({});
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
