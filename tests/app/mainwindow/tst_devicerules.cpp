@@ -3,6 +3,7 @@
 
 #include "DeviceRules.h"
 
+#include "FileSizeLimit.h"
 #include "LockedFolder.h"
 #include "QvTest.h"
 
@@ -13,37 +14,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <csignal>
-
-#include <sys/resource.h>
-
 namespace {
-
-// Limits the size of files this process writes, so that a write fails half-way as on a full
-// disk; the signal that would end the process is ignored meanwhile.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 QString writePicture(const QString& path, QSize size)
 {
@@ -214,7 +185,7 @@ private slots:
             file.write(earlier);
         }
         QScopedPointer<qvtest::LockedFolder> lock;
-        QScopedPointer<FileSizeLimit> limit;
+        QScopedPointer<qvtest::FileSizeLimit> limit;
         if (fault == QLatin1String("missing")) {
             picture = QStringLiteral("nothing.jpg");
         } else if (fault == QLatin1String("garbage")) {
@@ -230,7 +201,7 @@ private slots:
                 QSKIP("the folder cannot be locked here (chattr +i unsupported)");
         } else {
             // Far below any PDF of the page.
-            limit.reset(new FileSizeLimit(256));
+            limit.reset(new qvtest::FileSizeLimit(256));
             QVERIFY(limit->ok());
         }
         QVERIFY(!DeviceRules::writeOnePagePdf(picture, target));

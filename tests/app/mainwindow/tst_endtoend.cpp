@@ -181,8 +181,9 @@ private slots:
         QVERIFY(itemWidget);
         auto* thumbnail = itemWidget->findChild<QLabel*>(QStringLiteral("itemimg"));
         QVERIFY(thumbnail);
-        QVERIFY(thumbnail->pixmap() && !thumbnail->pixmap()->isNull());
-        QVERIFY(thumbnail->pixmap()->width() <= 240 && thumbnail->pixmap()->height() <= 180);
+        const QPixmap shown = thumbnail->pixmap(Qt::ReturnByValue);
+        QVERIFY(!shown.isNull());
+        QVERIFY(shown.width() <= 240 && shown.height() <= 180);
         QTRY_VERIFY_WITH_TIMEOUT(thumbnail->isVisible(), 30000);
         QImage listShot;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -195,7 +196,8 @@ private slots:
         QImage boxShot;
         UiSeams::setModalHook([&](QDialog* dialog) {
             boxes.shown << qvtest::BoxRecorder::describe(dialog);
-            QTest::qWaitForWindowExposed(dialog);
+            // A box that never shows is caught by the screenshot check below.
+            (void)QTest::qWaitForWindowExposed(dialog);
             QCoreApplication::processEvents();
             boxShot = screenshotOf(dialog);
             return 0;

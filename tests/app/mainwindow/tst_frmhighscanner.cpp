@@ -345,13 +345,16 @@ private slots:
             QSettings settings(QStringLiteral("config.ini"), QSettings::IniFormat);
             settings.setValue(QStringLiteral("PicPath"), stored);
         }
-        makeWindow();
+        m_window = new frmHighScanner;
+        // Looked at before the device starts: the library makes its own default folder then.
+        const bool outMade = QDir(cwd + QStringLiteral("/data/out")).exists();
+        QCoreApplication::processEvents();
         QCOMPARE(m_window->picturePath(), settled);
         QCOMPARE(child<QLineEdit>("editSavePath")->text(), settled);
         m_window->settings()->sync();
         QCOMPARE(readConfig().value(QStringLiteral("PicPath")).toString(), settled);
         if (settled.endsWith(QStringLiteral("/data/")))
-            QVERIFY(!QDir(cwd + QStringLiteral("/data/out")).exists());
+            QVERIFY(!outMade);
         else
             QVERIFY(QDir(settled).exists());
     }
