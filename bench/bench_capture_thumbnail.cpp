@@ -115,7 +115,8 @@ int main(int argc, char** argv)
         }
         QWidget* item = list->itemWidget(list->item(list->count() - 1));
         auto* thumb = item ? item->findChild<QLabel*>(QStringLiteral("itemimg")) : nullptr;
-        if (!thumb || thumb->pixmap(Qt::ReturnByValue).isNull()) {
+        // The list reads thumbnails off the GUI thread: wait until it shows.
+        if (!thumb || !waitFor([&] { return !thumb->pixmap(Qt::ReturnByValue).isNull(); })) {
             std::printf("an empty thumbnail\n");
             return 1;
         }

@@ -181,8 +181,9 @@ private slots:
         QVERIFY(itemWidget);
         auto* thumbnail = itemWidget->findChild<QLabel*>(QStringLiteral("itemimg"));
         QVERIFY(thumbnail);
+        // The thumbnail is read off the GUI thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!thumbnail->pixmap(Qt::ReturnByValue).isNull(), 60000);
         const QPixmap shown = thumbnail->pixmap(Qt::ReturnByValue);
-        QVERIFY(!shown.isNull());
         QVERIFY(shown.width() <= 240 && shown.height() <= 180);
         QTRY_VERIFY_WITH_TIMEOUT(thumbnail->isVisible(), 30000);
         QImage listShot;
