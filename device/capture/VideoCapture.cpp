@@ -123,8 +123,9 @@ bool VideoCapture::enumerateDevices()
         qDebug("VideoCapture:1015");
         return false;
     }
-    // Without a graph and builder no branch can be built.
-    if (!m_graph || !m_builder)
+    // Without a whole graph (graph, builder bound to it, media control) no branch can be built;
+    // no camera is counted either, so that the next poll that sees a camera builds it anew.
+    if (!m_graph || !m_builder || !m_control)
         return true;
 
     int counter = 0;

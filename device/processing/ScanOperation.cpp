@@ -79,6 +79,7 @@ void ScanOperation::run()
         frame = m_mat;
         m_mat.release();
     }
+    emit jobStarted();
     if (settings.command.isEmpty())
         return;
 

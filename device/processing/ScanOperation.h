@@ -66,6 +66,9 @@ signals:
     // the file was not written. Code searches: ("barcode" or "qrcode", decoded text or "",
     // whether a code was decoded). An empty command sends nothing.
     void signal_scanner_result(QString action, QString path, bool qrBool);
+    // Emitted on the job's own thread once the job has taken its settings and frame; setters
+    // called from then on belong to the next job.
+    void jobStarted();
 
 protected:
     void run() override;

@@ -11,6 +11,7 @@
 
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextCodec>
 #include <QVBoxLayout>
@@ -218,6 +219,79 @@ private slots:
         dev->SetCapture();
         Record capture = waitForRecord("takecapture");
         QCOMPARE(QImageReader(capture.result).size(), QSize(4000, 3000));
+    }
+
+    void framesAreMirroredAndScaled_data()
+    {
+        QTest::addColumn<long>("flipMode"); // 1 horizontal, 2 vertical
+        QTest::addColumn<QSize>("chosen");
+        // Quadrant colours, top-left, top-right, bottom-left, bottom-right, after the mirroring.
+        QTest::addColumn<QList<QColor>>("expected");
+        const QColor r(Qt::red), g(Qt::green), b(Qt::blue), y(Qt::yellow);
+        for (const QSize chosen : {QSize(640, 480), QSize(800, 600)}) {
+            const QByteArray size = QByteArray::number(chosen.width()) + "x" + QByteArray::number(chosen.height());
+            QTest::newRow("as sent, " + size) << 0L << chosen << QList<QColor>{r, g, b, y};
+            QTest::newRow("horizontal, " + size) << 1L << chosen << QList<QColor>{g, r, y, b};
+            QTest::newRow("vertical, " + size) << 2L << chosen << QList<QColor>{b, y, r, g};
+            QTest::newRow("both, " + size) << 3L << chosen << QList<QColor>{y, b, g, r};
+        }
+    }
+    // The camera's flip flags mirror every frame, and a size above the camera's own is reached by
+    // scaling: the saved picture and the preview both show the mirrored frame, the picture at
+    // the chosen size.
+    void framesAreMirroredAndScaled()
+    {
+        QFETCH(long, flipMode);
+        QFETCH(QSize, chosen);
+        QFETCH(QList<QColor>, expected);
+        QImage scene(640, 480, QImage::Format_RGB32);
+        {
+            QPainter painter(&scene);
+            painter.fillRect(0, 0, 320, 240, Qt::red);
+            painter.fillRect(320, 0, 320, 240, Qt::green);
+            painter.fillRect(0, 240, 320, 240, Qt::blue);
+            painter.fillRect(320, 240, 320, 240, Qt::yellow);
+        }
+        VirtualCameraSetup setup = smallCamera("Flip Camera", {{MEDIASUBTYPE_MJPG, 640, 480}});
+        setup.picture = scene;
+        setup.flipMode = flipMode;
+        const int other = hub.plug(setup);
+        const auto unplug = qScopeGuard([&] {
+            onCameraThread([this] { return dev->closeCamera(); });
+            hub.unplug(other);
+            dev->getCameraList();
+            dev->SetFormatType(0);
+        });
+        QCOMPARE(dev->getCameraList().size(), 2);
+        dev->setCamera("Flip Camera", 1);
+        dev->SetFormatType(2);
+        QVERIFY(openAt(1, chosen.width(), chosen.height()));
+        QCOMPARE(hub.currentSize(other), QSize(640, 480));
+        waitFrames(other, 2);
+
+        const auto quadrants = [](const QImage& image) {
+            const int w = image.width(), h = image.height();
+            return QList<QColor>{image.pixelColor(w / 4, h / 4), image.pixelColor(3 * w / 4, h / 4),
+                                 image.pixelColor(w / 4, 3 * h / 4), image.pixelColor(3 * w / 4, 3 * h / 4)};
+        };
+        const auto matches = [&](const QList<QColor>& seen) {
+            for (int i = 0; i < 4; ++i) {
+                const QColor& a = seen.at(i);
+                const QColor& e = expected.at(i);
+                if (qAbs(a.red() - e.red()) > 60 || qAbs(a.green() - e.green()) > 60 || qAbs(a.blue() - e.blue()) > 60)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(matches(quadrants(preview->shownPixmap().toImage())), 20000);
+
+        g_records.clear();
+        dev->SetCapture();
+        const Record capture = waitForRecord("takecapture");
+        QCOMPARE(capture.code, 0);
+        const QImage saved(capture.result);
+        QCOMPARE(saved.size(), chosen);
+        QVERIFY(matches(quadrants(saved)));
     }
 
     // The enlarged size in front of the list has the proportions of the native size the camera

@@ -294,6 +294,55 @@ private slots:
         }
     }
 
+    // A graph that cannot be built: the step's log line, no camera, and the next poll that sees
+    // the cameras builds the graph again.
+    void graphBuildFailures_data()
+    {
+        QTest::addColumn<FaultStep>("step");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("filter graph") << FaultStep::CreateFilterGraph << "VideoCapture:1010";
+        QTest::newRow("capture builder") << FaultStep::CreateCaptureBuilder << "VideoCapture:1011";
+        QTest::newRow("media control") << FaultStep::QueryMediaControl << "VideoCapture:1013-m_control";
+    }
+    void graphBuildFailures()
+    {
+        QFETCH(FaultStep, step);
+        QFETCH(QString, log);
+        const int cam = hub.plug(camera("Cam A"));
+        Faults::inject(step, 1);
+        qvtest::LogCapture logs;
+        FrameSink sink;
+        VideoCapture capture(sink.callback());
+        capture.init();
+        QCOMPARE(logs.count(log), 1);
+        QVERIFY(names(capture).isEmpty());
+        QVERIFY(!open(capture, 0, 640, 480));
+        QVERIFY(!capture.isCapturing());
+
+        QVERIFY(capture.refreshDevices());
+        QCOMPARE(names(capture), QStringList{"Cam A"});
+        QVERIFY(open(capture, 0, 640, 480));
+        QVERIFY(sink.waitFor(2, 20000));
+        QVERIFY(hub.delivered(cam) >= 2);
+        QVERIFY(capture.stopCapture());
+    }
+
+    // A camera whose properties cannot be read is left out without using up an id; the next
+    // poll counts it and builds the list again.
+    void unreadablePropertiesSkipTheCamera()
+    {
+        hub.plug(camera("Cam A"));
+        hub.plug(camera("Cam B"));
+        Faults::inject(FaultStep::BindToStorage, 1);
+        VideoCapture capture({});
+        capture.init();
+        QCOMPARE(names(capture), QStringList{"Cam B"});
+        QVERIFY(hasFilter(capture, "Cam Bid1"));
+        QVERIFY(capture.refreshDevices());
+        QCOMPARE(names(capture), (QStringList{"Cam A", "Cam B"}));
+        QVERIFY(hasFilter(capture, "Cam Aid1") && hasFilter(capture, "Cam Bid2"));
+    }
+
     void flipFlagsComeFromTheMode_data()
     {
         QTest::addColumn<int>("mode");
@@ -531,6 +580,7 @@ private slots:
         QTest::newRow("no control") << 0 << 255 << 30 << FaultStep::Count << false << 7 << 1;
         QTest::newRow("range unreadable") << 0 << 255 << 30 << FaultStep::ProcAmpGetRange << true << 7 << 1;
         QTest::newRow("current unreadable: manual") << 0 << 255 << 30 << FaultStep::ProcAmpGet << true << 76 << 2;
+        QTest::newRow("set refused") << 0 << 255 << 30 << FaultStep::ProcAmpSet << true << 7 << 1;
     }
     void brightness()
     {
@@ -553,6 +603,8 @@ private slots:
         if (fault != FaultStep::Count)
             Faults::inject(fault, 1);
         QVERIFY(capture.setBrightness(percent));
+        if (fault != FaultStep::Count)
+            QCOMPARE(Faults::calls(fault), 1);
         QCOMPARE(int(hub.brightness(cam)), expected);
         QCOMPARE(int(hub.brightnessFlags(cam)), expectedFlags);
     }
@@ -702,7 +754,8 @@ private slots:
         QVERIFY(opened > 0);
         QVERIFY(sink.frames > 0);
         hub.unplug(b);
-        QVERIFY(capture->refreshDevices() || true);
+        QVERIFY(capture->refreshDevices());
+        QCOMPARE(names(*capture), QStringList{"Cam A"});
         QVERIFY(open(*capture, 0, 640, 480));
         const int before = sink.frames;
         QVERIFY(sink.waitFor(before + 2));

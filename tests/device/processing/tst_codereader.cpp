@@ -66,6 +66,26 @@ private slots:
         QVERIFY(!ScanOperation::decodeQrcode(nullptr, 10, 10, text));
     }
 
+    // Decoded data holding a zero byte is cut there ("Before\0After" reads "Before"), directly
+    // and through the search on a page.
+    void zeroByteCutsTheText()
+    {
+        const cv::Mat code = fixtures::code("qr_zero_byte.png", 6, 6);
+        QVERIFY(!code.empty());
+        cv::Mat grey;
+        cv::cvtColor(code, grey, cv::COLOR_BGR2GRAY);
+        cv::copyMakeBorder(grey, grey, 24, 24, 24, 24, cv::BORDER_CONSTANT, cv::Scalar(255));
+        QString text;
+        QVERIFY(ScanOperation::decodeQrcode(grey.data, grey.cols, grey.rows, text));
+        QCOMPARE(text, QStringLiteral("Before"));
+
+        cv::Mat content = fixtures::whitePage(cv::Size(420, 360));
+        fixtures::place(content, code, cv::Point((420 - code.cols) / 2, (360 - code.rows) / 2));
+        QString found = "x:";
+        QVERIFY(ScanOperation::findQrcode(fixtures::onDesk(content, cv::Size(800, 600), 12), found));
+        QCOMPARE(found, QStringLiteral("x:Before"));
+    }
+
     void qrOnTiltedPage_data()
     {
         QTest::addColumn<double>("tilt");

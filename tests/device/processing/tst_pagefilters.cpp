@@ -342,6 +342,27 @@ private slots:
         QVERIFY2(stamp[2] == 255 && stamp[0] < 40, "the red mark is pushed to red");
     }
 
+    // A coloured mark takes the sharpened colour: per channel 5 x the pixel - 2 x the one above
+    // - 1.5 x the one below, so flat colour grows by half and a vertical step is sharpened
+    // unevenly. The mark's rows repeat blue 30, 40, 50 over green 120 and red 60, all far from
+    // grey and not red.
+    void backgroundRemovalSharpensColour()
+    {
+        cv::Mat content = fixtures::page(cv::Size(480, 360), false);
+        const cv::Rect mark(100, 100, 120, 60);
+        for (int r = 0; r < mark.height; ++r)
+            content(cv::Rect(mark.x, mark.y + r, mark.width, 1)).setTo(cv::Scalar(30 + 10 * (r % 3), 120, 60));
+        cv::Mat frame = fixtures::onDesk(content, cv::Size(800, 600), 0);
+        deleteBackgroundColor(frame);
+        const cv::Point page(160, 120);
+        const int column = page.x + mark.x + mark.width / 2;
+        // Row with blue 40 (30 above, 50 below): 200 - 60 - 75 = 65; green 600 - 240 - 180 =
+        // 180; red 300 - 120 - 90 = 90.
+        QCOMPARE(frame.at<cv::Vec3b>(page.y + mark.y + 31, column), cv::Vec3b(65, 180, 90));
+        // Row with blue 50 (40 above, 30 below): 250 - 80 - 45 = 125.
+        QCOMPARE(frame.at<cv::Vec3b>(page.y + mark.y + 32, column), cv::Vec3b(125, 180, 90));
+    }
+
     void deleteBackgroundColorIgnoresOthers()
     {
         cv::Mat empty;
@@ -361,6 +382,51 @@ private slots:
         QCOMPARE(int(frame.at<cv::Vec3b>(marker)[0]), fixtures::kMarker);
         deleteBackgroundColor(frame);
         QCOMPARE(int(frame.at<cv::Vec3b>(marker)[0]), fixtures::kMarker);
+    }
+
+    // Of the contours in OpenCV's list, the first one above the area limit and every one after
+    // it are drawn; small ones before it are not. Small squares around a large page, above and
+    // below it, fall on both sides of it in the list.
+    void contoursAfterTheFirstLargeOneAreDrawn()
+    {
+        cv::Mat image(600, 800, CV_8UC3, cv::Scalar::all(0));
+        const cv::Rect large(250, 200, 300, 200);
+        const std::vector<cv::Rect> small{{20, 20, 40, 40},   {700, 20, 40, 40},  {380, 60, 40, 40},
+                                          {20, 520, 40, 40},  {700, 520, 40, 40}, {380, 480, 40, 40}};
+        image(large).setTo(cv::Scalar::all(255));
+        for (const cv::Rect& r : small)
+            image(r).setTo(cv::Scalar::all(255));
+
+        // The list order, as the filter's own contour search gives it.
+        cv::Mat bin;
+        cv::cvtColor(image, bin, cv::COLOR_BGR2GRAY);
+        std::vector<std::vector<cv::Point>> contours;
+        findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
+        QCOMPARE(contours.size(), small.size() + 1);
+        const auto indexOf = [&](const cv::Rect& r) {
+            for (std::size_t i = 0; i < contours.size(); ++i) {
+                if (cv::boundingRect(contours[i]) == r)
+                    return int(i);
+            }
+            return -1;
+        };
+        const int largeIndex = indexOf(large);
+        QVERIFY(largeIndex >= 0);
+        int before = 0;
+        int after = 0;
+        bool drew = false;
+        const cv::Mat lines = borderLines(image, &drew);
+        QVERIFY(drew);
+        QCOMPARE(int(lines.at<uchar>(large.tl())), 255);
+        for (const cv::Rect& r : small) {
+            const int index = indexOf(r);
+            QVERIFY(index >= 0);
+            const bool drawn = lines.at<uchar>(r.tl()) == 255 && lines.at<uchar>(r.br() - cv::Point(1, 1)) == 255;
+            QCOMPARE(drawn, index > largeIndex);
+            QCOMPARE(cv::countNonZero(lines(r + cv::Size(2, 2) - cv::Point(1, 1))) > 0, index > largeIndex);
+            ++(index > largeIndex ? after : before);
+        }
+        QVERIFY2(before > 0 && after > 0, qPrintable(QStringLiteral("%1 before, %2 after").arg(before).arg(after)));
     }
 
     void parallelLoopsMatchOneThread()

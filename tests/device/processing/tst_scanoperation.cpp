@@ -356,6 +356,51 @@ private slots:
         QVERIFY(fixtures::meanGrey(out, cv::Rect(out.cols - 90, out.rows - 70, 50, 35)) > 250.0);
     }
 
+    // Noise removal is a 5 x 5 median in every cut branch: a dark 3 x 3 speck (which a 3 x 3
+    // median would keep) and a light 2 x 2 one go when it is on (1), and stay when it is off (0,
+    // or any other value).
+    void noiseRemoval_data()
+    {
+        QTest::addColumn<int>("cutType");
+        QTest::addColumn<int>("delNoise");
+        QTest::addColumn<bool>("removed");
+        for (int cut : {0, 1, 2}) {
+            const QByteArray name = QByteArray::number(cut);
+            QTest::newRow("cut " + name + ", on") << cut << 1 << true;
+            QTest::newRow("cut " + name + ", off") << cut << 0 << false;
+            QTest::newRow("cut " + name + ", 2 is off") << cut << 2 << false;
+        }
+    }
+    void noiseRemoval()
+    {
+        QFETCH(int, cutType);
+        QFETCH(int, delNoise);
+        QFETCH(bool, removed);
+        cv::Mat content = fixtures::page(cv::Size(480, 360));
+        const cv::Point dark(300, 200);
+        const cv::Point light(360, 260);
+        content(cv::Rect(dark.x - 1, dark.y - 1, 3, 3)).setTo(cv::Scalar::all(0));
+        content(cv::Rect(light.x, light.y, 2, 2)).setTo(cv::Scalar::all(255));
+        ScanSettings s = saveSettings(cutType);
+        s.delNoise = delNoise;
+        s.cutRect = cv::Rect(0, 0, 800, 600);
+        const ScanResult r = runScanJob(s, fixtures::onDesk(content, cv::Size(800, 600), 0));
+        QVERIFY(r.ok);
+        const cv::Mat out = readBack(r.path);
+        // Where the page lies in the saved picture: the frame's centre, or the cut page itself.
+        const cv::Point origin = cutType == 1 ? cv::Point(0, 0) : cv::Point(160, 120);
+        const auto extremes = [&](cv::Point at, double* low, double* high) {
+            cv::Mat grey;
+            cv::cvtColor(out(cv::Rect(origin + at - cv::Point(6, 6), cv::Size(14, 14))), grey, cv::COLOR_BGR2GRAY);
+            cv::minMaxLoc(grey, low, high);
+        };
+        double low = 0, high = 0;
+        extremes(dark, &low, &high);
+        QVERIFY2(removed ? low > 150 : low < 40, qPrintable(QString::number(low)));
+        extremes(light, &low, &high);
+        QVERIFY2(removed ? high < 235 : high > 250, qPrintable(QString::number(high)));
+    }
+
     void allDarkFrameIsSavedUncut()
     {
         // No page: the zero rectangle would cut a 0 x 0 patch; the uncut image is saved.
@@ -826,6 +871,54 @@ private slots:
         QVERIFY(!worker.isRunning());
     }
 
+    // A job keeps the settings it started with: setters called while it runs (here from the
+    // moment it has taken them) change the next job only.
+    void settingsAreTakenWhenTheJobStarts()
+    {
+        const QString first = outFolder();
+        QDir().mkpath("out/second");
+        const QString second = QDir("out/second").absolutePath() + "/";
+        ScanOperation worker;
+        QSignalSpy spy(&worker, &ScanOperation::signal_scanner_result);
+        worker.setFolder(first);
+        worker.setCommand("capture");
+        worker.setFormatType(2);
+        worker.setColorType(0);
+        worker.setRotateAngle(0);
+        worker.setCutType(0);
+        worker.setMat(cv::Mat(48, 64, CV_8UC3, cv::Scalar(10, 100, 200)));
+        const auto changed = connect(&worker, &ScanOperation::jobStarted, &worker, [&] {
+            worker.setFolder(second);
+            worker.setCommand("exportimg");
+            worker.setFormatType(1);
+            worker.setColorType(1);
+            worker.setRotateAngle(90);
+            worker.setCutType(2);
+            worker.setCutRect(cv::Rect(0, 0, 20, 20));
+            worker.setMat(cv::Mat(30, 40, CV_8UC3, cv::Scalar(10, 100, 200)));
+        }, Qt::DirectConnection);
+        worker.start();
+        QVERIFY(spy.wait(20000));
+        disconnect(changed);
+        QCOMPARE(spy.at(0).at(0).toString(), QString("capture"));
+        const QString firstPath = spy.at(0).at(1).toString();
+        QVERIFY2(firstPath.startsWith(first) && !firstPath.startsWith(second) && firstPath.endsWith(".png"),
+                 qPrintable(firstPath));
+        const cv::Mat firstOut = readBack(firstPath);
+        QCOMPARE(firstOut.size(), cv::Size(64, 48));
+        QCOMPARE(firstOut.channels(), 3);
+
+        // The next job runs with what was set during the first.
+        worker.start();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 20000);
+        QCOMPARE(spy.at(1).at(0).toString(), QString("exportimg"));
+        const QString secondPath = spy.at(1).at(1).toString();
+        QVERIFY2(secondPath.startsWith(second) && secondPath.endsWith(".bmp"), qPrintable(secondPath));
+        const cv::Mat secondOut = readBack(secondPath);
+        QCOMPARE(secondOut.size(), cv::Size(20, 20)); // turned to 30 x 40, then cut
+        QCOMPARE(secondOut.channels(), 1);
+    }
+
     void workerEmptyCommandThenNextJob()
     {
         ScanOperation worker;
@@ -991,7 +1084,11 @@ private slots:
         worker->setMat(fixtures::tiltedPage(8, cv::Size(1600, 1200), cv::Size(2400, 1800)));
         worker->start();
         delete worker; // waits for the job; must not crash
-        QVERIFY(true);
+        // The job ran to its end: its picture is there, whole, and nothing else.
+        const QStringList left = folderEntries(outFolder());
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(left.first().endsWith(".jpg"), qPrintable(left.first()));
+        QVERIFY(!readBack(outFolder() + left.first()).empty());
     }
 };
 
