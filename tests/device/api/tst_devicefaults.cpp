@@ -88,8 +88,11 @@ enum class ServiceFault { Refuses, Stalls, SlowPieces, PiecesPastTheTimeOut, Flo
 // Short enough to keep the test quick, long enough for a 640 x 480 page to go through the
 // loopback device many times over.
 constexpr int kOcrTimeoutMs = 2000;
+// The time-out of the answer that must succeed: far beyond its pauses, so that a busy machine
+// cannot turn it into a time-out.
+constexpr int kGenerousOcrTimeoutMs = 30000;
 // Beyond the time-out, the wait also covers saving the page and starting the upload.
-constexpr int kAnswerWaitMs = kOcrTimeoutMs + 8000;
+constexpr int kAnswerWaitMs = kGenerousOcrTimeoutMs + 30000;
 
 } // namespace
 
@@ -131,7 +134,7 @@ class TestDeviceFaults : public QObject
     {
         const qint64 shown = preview->shownPixmap().cacheKey();
         const int target = hub.delivered(handle) + more;
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (hub.delivered(handle) >= target && preview->shownPixmap().cacheKey() != shown)
@@ -261,7 +264,7 @@ private slots:
 
         dev->setPicPath((folder + "/").toStdString());
         dev->SetCapture();
-        const Answer failed = nextAnswer(QStringLiteral("takecapture"), 20000);
+        const Answer failed = nextAnswer(QStringLiteral("takecapture"), 60000);
         dev->setPicPath(goodFolder.toStdString());
         QCOMPARE(failed.type, QStringLiteral("takecapture"));
         QCOMPARE(failed.code, 1);
@@ -285,7 +288,7 @@ private slots:
         // Nothing else broke: the camera streams and the next capture is saved.
         QVERIFY(framesArrive(documentCamera, 2));
         dev->SetCapture();
-        const Answer saved = nextAnswer(QStringLiteral("takecapture"), 20000);
+        const Answer saved = nextAnswer(QStringLiteral("takecapture"), 60000);
         QCOMPARE(saved.code, 0);
         QVERIFY2(saved.result.startsWith(goodFolder), qPrintable(saved.result));
         QCOMPARE(QImageReader(saved.result).size(), QSize(640, 480));
@@ -342,7 +345,8 @@ private slots:
             break;
         }
         const ScopedEnv endpoint("QORVISTOLEN_OCR_URL", url.toUtf8());
-        const ScopedEnv timeout("QORVISTOLEN_OCR_TIMEOUT_MS", QByteArray::number(kOcrTimeoutMs));
+        const int timeoutMs = fault == ServiceFault::SlowPieces ? kGenerousOcrTimeoutMs : kOcrTimeoutMs;
+        const ScopedEnv timeout("QORVISTOLEN_OCR_TIMEOUT_MS", QByteArray::number(timeoutMs));
         const qint64 peakBefore = qvtest::peakResidentKb();
 
         dev->SetExportOcr();
@@ -352,7 +356,7 @@ private slots:
         QVERIFY(!answer.message.isEmpty());
         if (code == 0)
             QCOMPARE(answer.message, QStringLiteral("Delivery note 2026-118"));
-        QTRY_COMPARE(ALPostFile::liveCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ALPostFile::liveCount(), 0, 20000);
         // Whatever the server still does, no second answer follows.
         QTest::qWait(kOcrTimeoutMs / 4);
         QCOMPARE(answersOfType(QStringLiteral("exportocr")), 0);

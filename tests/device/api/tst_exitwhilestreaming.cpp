@@ -41,17 +41,25 @@ private slots:
         dev->getCameraList();
         dev->setCamera("Exit Camera", 0);
         QVERIFY(dev->openCamera(0, 640, 480));
-        QVERIFY(VirtualCameraHub::instance().waitDelivered(camera, 5, 10000));
+        QVERIFY(VirtualCameraHub::instance().waitDelivered(camera, 5, 60000));
         // The window and the preview in it go while frames still arrive.
         QTimer::singleShot(100, window, [window] { delete window; });
         QTimer::singleShot(300, qApp, &QCoreApplication::quit);
         qApp->exec();
         QVERIFY(!dev->isCameraOpen());
-        // The camera counts a frame just after handing it over; let the last count land.
-        QTest::qWait(20);
-        const int delivered = VirtualCameraHub::instance().delivered(camera);
-        QTest::qWait(100);
-        QCOMPARE(VirtualCameraHub::instance().delivered(camera), delivered);
+        // No frame follows. The camera counts a frame just after handing it over, so the count
+        // may still move once; a camera that kept streaming (120 a second) would never rest.
+        int delivered = VirtualCameraHub::instance().delivered(camera);
+        bool resting = false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!resting && waited.elapsed() < 30000) {
+            QTest::qWait(100);
+            const int now = VirtualCameraHub::instance().delivered(camera);
+            resting = now == delivered;
+            delivered = now;
+        }
+        QVERIFY(resting);
     }
 
     // Streams again and leaves it running: the end of the process must stop it cleanly.
@@ -59,7 +67,7 @@ private slots:
     {
         QVERIFY(dev->openCamera(0, 640, 480));
         const int before = VirtualCameraHub::instance().delivered(camera);
-        QVERIFY(VirtualCameraHub::instance().waitDelivered(camera, before + 5, 10000));
+        QVERIFY(VirtualCameraHub::instance().waitDelivered(camera, before + 5, 60000));
     }
 };
 

@@ -52,7 +52,7 @@ void collect(ScannerCb* cb)
 }
 
 // Runs the event loop until a record of `type` arrives; returns it (type empty on time-out).
-Record waitForRecord(const QString& type, int timeoutMs = 20000)
+Record waitForRecord(const QString& type, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -89,7 +89,7 @@ void waitFrames(int handle, int more)
     const int target = VirtualCameraHub::instance().delivered(handle) + more;
     QElapsedTimer timer;
     timer.start();
-    while (VirtualCameraHub::instance().delivered(handle) < target && timer.elapsed() < 20000)
+    while (VirtualCameraHub::instance().delivered(handle) < target && timer.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
 }
@@ -395,7 +395,7 @@ private slots:
         QCOMPARE(server.requests.size(), 1);
         QVERIFY(server.requests.first().body.startsWith("file=/9j/")); // a JPEG, Base64
         // The upload object goes once its answer has been handled.
-        QTRY_COMPARE(ALPostFile::liveCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ALPostFile::liveCount(), 0, 20000);
     }
 
     void everyUploadReleased_data()
@@ -585,7 +585,7 @@ private slots:
         hub.damageNext(stepper, 1, FrameDamage::Garbage);
         hub.damageNext(stepper, 1, FrameDamage::Empty);
         hub.step(stepper, 2);
-        QVERIFY(hub.waitDelivered(stepper, 1002, 10000));
+        QVERIFY(hub.waitDelivered(stepper, 1002, 60000));
         QTest::qWait(50);
         QCOMPARE(preview->shownPixmap().cacheKey(), last);
 

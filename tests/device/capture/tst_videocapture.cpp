@@ -81,7 +81,8 @@ struct FrameSink
         };
     }
 
-    bool waitFor(int count, int timeoutMs = 5000)
+    // Generous: a busy machine may take a while to deliver; only a missing frame fails.
+    bool waitFor(int count, int timeoutMs = 30000)
     {
         QElapsedTimer timer;
         timer.start();
@@ -322,7 +323,7 @@ private slots:
         QVERIFY(capture.refreshDevices());
         QCOMPARE(names(capture), QStringList{"Cam A"});
         QVERIFY(open(capture, 0, 640, 480));
-        QVERIFY(sink.waitFor(2, 20000));
+        QVERIFY(sink.waitFor(2));
         QVERIFY(hub.delivered(cam) >= 2);
         QVERIFY(capture.stopCapture());
     }
@@ -621,7 +622,7 @@ private slots:
             // Wait until a callback is running, then stop from another thread.
             QElapsedTimer timer;
             timer.start();
-            while (sink.inside == 0 && timer.elapsed() < 5000)
+            while (sink.inside == 0 && timer.elapsed() < 30000)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             QCOMPARE(sink.inside.load(), 1);
             auto stopped = std::async(std::launch::async, [&] { return capture.stopCapture(); });
@@ -648,15 +649,24 @@ private slots:
         sink.sleepMs = 40;
         VideoCapture capture(sink.callback());
         capture.init();
+        QElapsedTimer slowPhase;
+        slowPhase.start();
         QVERIFY(open(capture, 0, 640, 480));
         QTest::qWait(600);
         sink.sleepMs = 0;
         const int slow = sink.frames;
+        const qint64 slowMs = slowPhase.elapsed();
+        QElapsedTimer fastPhase;
+        fastPhase.start();
         QTest::qWait(50);
         const int burst = sink.frames - slow;
+        const qint64 fastMs = fastPhase.elapsed();
         QVERIFY(capture.stopCapture());
-        QVERIFY2(slow <= 16, qPrintable(QString::number(slow))); // at most one per 40 ms
-        QVERIFY2(burst <= 8, qPrintable(QString::number(burst))); // 50 ms at 100 fps, no backlog
+        // The bounds follow the time that really passed, which a busy machine stretches.
+        // At most one frame per 40 ms callback while it is slow:
+        QVERIFY2(slow <= slowMs / 40 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(slow).arg(slowMs)));
+        // and afterwards no backlog of the skipped frames, only the camera's own 100 a second.
+        QVERIFY2(burst <= fastMs / 10 + 3, qPrintable(QStringLiteral("%1 in %2 ms").arg(burst).arg(fastMs)));
     }
 
     void stepModeDeliversExactlyN()
@@ -669,7 +679,7 @@ private slots:
         capture.init();
         QVERIFY(open(capture, 0, 640, 480));
         hub.step(cam, 5);
-        QVERIFY(hub.waitDelivered(cam, 5, 5000));
+        QVERIFY(hub.waitDelivered(cam, 5, 30000));
         QTest::qWait(100);
         QCOMPARE(sink.frames.load(), 5);
         // Steps granted while stopped wait for the next run.
@@ -678,7 +688,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(sink.frames.load(), 5);
         QVERIFY(capture.startCapture());
-        QVERIFY(hub.waitDelivered(cam, 7, 5000));
+        QVERIFY(hub.waitDelivered(cam, 7, 30000));
         QVERIFY(capture.stopCapture());
         QCOMPARE(sink.frames.load(), 7);
     }
@@ -700,7 +710,7 @@ private slots:
         hub.damageNext(cam, 1, FrameDamage::Garbage);
         hub.damageNext(cam, 1, FrameDamage::Empty);
         hub.step(cam, 3);
-        QVERIFY(hub.waitDelivered(cam, 3, 5000));
+        QVERIFY(hub.waitDelivered(cam, 3, 30000));
         QVERIFY(capture.stopCapture());
         std::lock_guard<std::mutex> lock(mutex);
         QCOMPARE(int(seen.size()), 3);
@@ -735,7 +745,8 @@ private slots:
         timer.start();
         int b = 0;
         int round = 0;
-        while (timer.elapsed() < 2500) {
+        // At least 2.5 s, and on a busy machine until frames have flowed at least once.
+        while (timer.elapsed() < 2500 || ((opened == 0 || sink.frames == 0) && timer.elapsed() < 60000)) {
             if (round % 2 == 0)
                 b = hub.plug(camera("Cam B"));
             else

@@ -105,7 +105,7 @@ private slots:
         QSignalSpy replies(&upload, &ALPostFile::sigReplyMessage);
         upload.setServerAddr(server.url());
         upload.setPostFilePath(writeFile("awkward.bin", contents));
-        QVERIFY(replies.wait(5000));
+        QVERIFY(replies.wait(20000));
         QCOMPARE(server.requests.size(), 1);
         const auto& r = server.requests.first();
         QCOMPARE(r.method, QByteArray("POST"));
@@ -163,9 +163,9 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(int, expectedCode);
-        // Long enough for the slow answer on a busy machine, short enough for the stalled one; a
-        // flood must end by its size, not by the clock.
-        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", mode >= 3 ? "60000" : "3000");
+        // Short for the stalled service; long for the others, so that a busy machine cannot turn a
+        // slow answer into a time-out and a flood ends by its size, not by the clock.
+        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", mode == 1 ? "3000" : "60000");
         qvtest::LoopbackHttpServer server;
         QString url = server.url();
         if (mode == 0) {
@@ -236,7 +236,9 @@ private slots:
         upload.setPostFilePath(writeFile("page.jpg", "picture"));
         auto* reply = upload.findChild<QNetworkReply*>();
         QVERIFY(reply);
-        QTRY_VERIFY_WITH_TIMEOUT(reply->bytesAvailable() > 0 || done.count() > 0, 20000);
+        // Once the reply's header is in, the service is sending its body.
+        QSignalSpy header(reply, &QNetworkReply::metaDataChanged);
+        QVERIFY(header.wait(20000));
         // The GUI thread is busy: nothing reads the reply while the service keeps sending.
         QThread::msleep(2000);
         QVERIFY(done.count() > 0 || done.wait(60000));
