@@ -435,7 +435,9 @@ private slots:
             server.answer(reply);
         }
         qputenv("QORVISTOLEN_OCR_URL", url.toUtf8());
-        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", "500");
+        // Short only where the time-out is the case; elsewhere long enough that a busy machine
+        // cannot turn a reply into a time-out (which would answer where no answer is due).
+        qputenv("QORVISTOLEN_OCR_TIMEOUT_MS", stall ? "500" : "60000");
         QVERIFY(openAt(0, 640, 480));
         waitFrames(camera, 2);
         g_records.clear();
