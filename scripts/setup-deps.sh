@@ -15,6 +15,7 @@ packages=(
   e2fsprogs
   xvfb xauth libx11-dev
   dbus-daemon
+  libxtst-dev openbox
 )
 
 missing=()
