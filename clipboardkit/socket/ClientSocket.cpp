@@ -48,14 +48,16 @@ bool waitForBytes(const QPointer<QIODevice>& device, int timeoutMs)
         return true;
     if (!device)
         return false;
-    if (device->waitForReadyRead(0) && hasBytes(device))
-        return true;
+    // No zero-time waitForReadyRead() here: on a socket its time-out is reported as a socket
+    // error, which would end the connection.
 
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    // A coarse timer may fire early; the loop below waits again for what is left in any case.
+    timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(device, &QIODevice::readyRead, &loop, &QEventLoop::quit);
     QObject::connect(device, &QIODevice::readChannelFinished, &loop, &QEventLoop::quit);
@@ -290,7 +292,15 @@ void ClientSocket::onReadyRead()
     }
 
     if (self && socket && socket == m_socket)
-        connect(socket, &QLocalSocket::readyRead, this, &ClientSocket::onReadyRead, Qt::UniqueConnection);
+        watchReadyRead();
+}
+
+void ClientSocket::watchReadyRead()
+{
+    // Queued: a read that waits runs the thread's events, and a slot run meanwhile may close or
+    // delete the socket; a socket must not go away inside its own readyRead() emission.
+    connect(m_socket, &QLocalSocket::readyRead, this, &ClientSocket::onReadyRead,
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
 }
 
 void ClientSocket::onError(QLocalSocket::LocalSocketError error)

@@ -58,6 +58,7 @@ private:
     friend class Server;
 
     void markClosed();
+    void watchReadyRead();
     void logSocket(const QString& text, int level) const;
 
     QLocalSocket* m_socket = nullptr;

@@ -51,12 +51,6 @@ KeyStroke up(int key)
     return {key, true};
 }
 
-QString readFile(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QString helperProgram()
 {
     return QStringLiteral(KIT_PLATFORM_HELPER);
@@ -118,7 +112,7 @@ class TestWinPlatform : public QObject
 private:
     QString m_logFile;
 
-    QString log() const { return readFile(m_logFile); }
+    QString log() const { return kittest::readText(m_logFile); }
 
     QProcessEnvironment helperEnvironment(const QString& application = QString()) const
     {
@@ -142,10 +136,7 @@ private:
 private slots:
     void initTestCase()
     {
-        // Read once per process, before anything logs.
-        m_logFile = QDir::current().filePath(QStringLiteral("toolkit.log"));
-        qputenv("WEXLO_LOG_FILE", QFile::encodeName(m_logFile));
-        qputenv("WEXLO_LOG_LEVEL", "TRACE");
+        m_logFile = kittest::logToWorkingFolder();
         QCOMPARE(clipLogLevel(), int(LogTrace));
     }
 

@@ -34,6 +34,24 @@ inline bool runHelper(QProcess& process, const QStringList& arguments,
     return process.waitForStarted(60000) && process.waitForFinished(120000);
 }
 
+// The whole text of a file; empty when it cannot be read.
+inline QString readText(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Sends this process's toolkit log (and that of the children it starts) to "toolkit.log" in the
+// working folder, with every level up to trace. The level is read once per process: call it
+// before anything logs. Answers the file's path.
+inline QString logToWorkingFolder()
+{
+    const QString logFile = QDir::current().filePath(QStringLiteral("toolkit.log"));
+    qputenv("WEXLO_LOG_FILE", QFile::encodeName(logFile));
+    qputenv("WEXLO_LOG_LEVEL", "TRACE");
+    return logFile;
+}
+
 template <class TestObject>
 int run(int argc, char** argv)
 {
