@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 
 #include <fcntl.h>
@@ -263,27 +264,38 @@ struct X11NativeApi::Private
 
     Window root() const { return DefaultRootWindow(display); }
 
-    // The 32-bit items of a property of the given type (longs in Xlib's representation).
-    QVector<unsigned long> longProperty(Window window, Atom property, Atom type)
+    // A property of the given type and item size (8 or 32 bits): its items as Xlib returns them
+    // (32-bit items as longs), and their count; empty when it is missing or of another kind.
+    QByteArray rawProperty(Window window, Atom property, Atom type, int format, unsigned long* count)
     {
-        QVector<unsigned long> values;
+        QByteArray bytes;
+        *count = 0;
         Atom actualType = 0;
         int actualFormat = 0;
-        unsigned long count = 0;
+        unsigned long items = 0;
         unsigned long remaining = 0;
         unsigned char* data = nullptr;
         XErrorScope errors(display);
         const int status = XGetWindowProperty(display, window, property, 0, 0x100000, False, type,
-            &actualType, &actualFormat, &count, &remaining, &data);
-        if (status == Success && actualType == type && actualFormat == 32 && data) {
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            values.reserve(int(count));
-            for (unsigned long i = 0; i < count; ++i)
-                values.append(items[i]);
+            &actualType, &actualFormat, &items, &remaining, &data);
+        if (status == Success && actualType == type && actualFormat == format && data) {
+            const int itemSize = format == 32 ? int(sizeof(long)) : 1;
+            bytes = QByteArray(reinterpret_cast<const char*>(data), int(items) * itemSize);
+            *count = items;
         }
         if (data)
             XFree(data);
         errors.ok();
+        return bytes;
+    }
+
+    QVector<unsigned long> longProperty(Window window, Atom property, Atom type)
+    {
+        unsigned long count = 0;
+        const QByteArray bytes = rawProperty(window, property, type, 32, &count);
+        QVector<unsigned long> values(static_cast<int>(count));
+        if (count > 0)
+            std::memcpy(values.data(), bytes.constData(), size_t(bytes.size()));
         return values;
     }
 
@@ -295,21 +307,8 @@ struct X11NativeApi::Private
 
     QByteArray bytesProperty(Window window, Atom property, Atom type)
     {
-        QByteArray bytes;
-        Atom actualType = 0;
-        int actualFormat = 0;
         unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        XErrorScope errors(display);
-        const int status = XGetWindowProperty(display, window, property, 0, 0x100000, False, type,
-            &actualType, &actualFormat, &count, &remaining, &data);
-        if (status == Success && actualType == type && actualFormat == 8 && data)
-            bytes = QByteArray(reinterpret_cast<const char*>(data), int(count));
-        if (data)
-            XFree(data);
-        errors.ok();
-        return bytes;
+        return rawProperty(window, property, type, 8, &count);
     }
 
     // A window manager publishes a check window that names itself; a stale property of a window
