@@ -33,10 +33,22 @@ for t in "${targets[@]}"; do
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
   echo "== fuzz_$t for ${seconds} s"
-  # -rss_limit_mb: a frame may claim the largest picture the decoder accepts (16384 x 16384).
-  if ! TMPDIR="$work/tmp" "$build/fuzz_$t" "$work/corpus" "fuzz/corpus/$t" \
+  run_target() {
+    # -rss_limit_mb: a frame may claim the largest picture the decoder accepts (16384 x 16384).
+    TMPDIR="$work/tmp" "$build/fuzz_$t" "$work/corpus" "fuzz/corpus/$t" \
       -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
-      -artifact_prefix="$work/artifacts/" -print_final_stats=1 >"$work/log" 2>&1; then
+      -artifact_prefix="$work/artifacts/" -print_final_stats=1 >"$work/log" 2>&1
+  }
+  ok=1
+  run_target || ok=0
+  # The leak checker itself can die while it stops the process's threads at exit; that is a fault
+  # of the tool, not a finding, so such a run is repeated once. Any other failure stands.
+  if [ $ok = 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$work/log"; then
+    echo "fuzz_$t: the leak checker failed at exit; running it again"
+    ok=1
+    run_target || ok=0
+  fi
+  if [ $ok = 0 ]; then
     failed=1
     echo "fuzz_$t FAILED; last lines of $work/log:"
     tail -n 60 "$work/log"
