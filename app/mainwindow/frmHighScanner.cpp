@@ -100,18 +100,23 @@ frmHighScanner::~frmHighScanner()
     delete ui;
 }
 
-void frmHighScanner::initForm()
+void frmHighScanner::resetCameraState()
 {
-    setTitleBar(ui->lab_Title);
-    setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &FramelessMainWindow::titleDblClick, this, &frmHighScanner::titleDblClick);
-
     g_isClosing = false;
     m_currentCameraName.clear();
     m_cameraWidth = 1920;
     m_cameraHeight = 1080;
     m_cutType = 0;
     m_brightStep = 0;
+}
+
+void frmHighScanner::initForm()
+{
+    setTitleBar(ui->lab_Title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &FramelessMainWindow::titleDblClick, this, &frmHighScanner::titleDblClick);
+
+    resetCameraState();
     m_translator = nullptr;
 
     m_langCode = m_settings->value(QStringLiteral("lang")).toString();

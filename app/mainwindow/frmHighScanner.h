@@ -295,6 +295,8 @@ protected:
 
 private:
     void readMessageTexts();
+    // The camera choice and its options as a fresh start has them.
+    void resetCameraState();
     // Installs the language and keeps the choice in "lang".
     void switchLanguage(const QString& code);
     void setMaximiseImages(bool maximised);

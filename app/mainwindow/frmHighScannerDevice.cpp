@@ -668,12 +668,7 @@ void frmHighScanner::dispatchCommand(int code)
 void frmHighScanner::resetDevice()
 {
     m_restoreGeometry = geometry();
-    g_isClosing = false;
-    m_currentCameraName.clear();
-    m_cameraWidth = 1920;
-    m_cameraHeight = 1080;
-    m_cutType = 0;
-    m_brightStep = 0;
+    resetCameraState();
     if (m_cameraTimer)
         m_cameraTimer->start(3000);
     on_scanner_opendevice_clicked();

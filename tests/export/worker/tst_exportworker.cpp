@@ -2,6 +2,8 @@
 #include "ExportMainOperation.h"
 
 #include "DocumentCheck.h"
+#include "FileSizeLimit.h"
+#include "LockedFolder.h"
 #include "QvTest.h"
 
 #include <QBuffer>
@@ -12,8 +14,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -229,54 +229,6 @@ QStringList entryNames(const QVector<qvtest::ZipEntry>& entries)
     return names;
 }
 
-// Limits the size of files this process writes, so that a write fails half-way as on a full
-// disk; the signal that would end the process is ignored meanwhile.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_previous {};
-    void (*m_handler)(int) = nullptr;
-    bool m_ok = false;
-};
-
-// Makes a folder unwritable for root too (chattr +i) for the lifetime of the object.
-class ImmutableFolder
-{
-public:
-    explicit ImmutableFolder(const QString& folder)
-        : m_folder(folder)
-    {
-        m_ok = qvtest::haveTool(QStringLiteral("chattr"))
-            && qvtest::runTool(QStringLiteral("chattr"), { QStringLiteral("+i"), folder }).ok;
-    }
-    ~ImmutableFolder()
-    {
-        if (m_ok)
-            qvtest::runTool(QStringLiteral("chattr"), { QStringLiteral("-i"), m_folder });
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_folder;
-    bool m_ok = false;
-};
-
 } // namespace
 
 class TestExportWorker : public QObject
@@ -444,12 +396,12 @@ private slots:
             p.savePath = folder + QStringLiteral("no/such/");
             result = exportPdf(files, p);
         } else if (kind == QLatin1String("full")) {
-            FileSizeLimit limit(16 * 1024);
+            qvtest::FileSizeLimit limit(16 * 1024);
             QVERIFY(limit.ok());
             result = exportPdf(files, p);
         } else {
-            ImmutableFolder immutable(folder);
-            if (!immutable.ok())
+            qvtest::LockedFolder immutable(folder);
+            if (!immutable.locked())
                 QSKIP("chattr +i is not supported here");
             result = exportPdf(files, p);
         }
@@ -570,8 +522,8 @@ private slots:
             p.savePath = folder + QStringLiteral("no/such/");
             result = exportOfd(files, p);
         } else {
-            ImmutableFolder immutable(folder);
-            if (!immutable.ok())
+            qvtest::LockedFolder immutable(folder);
+            if (!immutable.locked())
                 QSKIP("chattr +i is not supported here");
             result = exportOfd(files, p);
         }
@@ -722,7 +674,7 @@ private slots:
         ExportResult result;
         {
             // Too big to be written whole: it must not be left half-written.
-            FileSizeLimit limit(64 * 1024);
+            qvtest::FileSizeLimit limit(64 * 1024);
             QVERIFY(limit.ok());
             QVERIFY(QFileInfo(files[4]).size() > 64 * 1024);
             ExportParams p = params(0, folder);
@@ -742,8 +694,8 @@ private slots:
         QCOMPARE(missing.path, QString());
         QCOMPARE(missing.skipped, QStringList { source });
         const QString folder = outFolder(QStringLiteral("locked"));
-        ImmutableFolder immutable(folder);
-        if (!immutable.ok())
+        qvtest::LockedFolder immutable(folder);
+        if (!immutable.locked())
             QSKIP("chattr +i is not supported here");
         QCOMPARE(exportImages({ source }, params(0, folder)).path, QString());
         QCOMPARE(listing(folder), QStringList());
