@@ -1,7 +1,9 @@
 // Export of 20 captured pages (3264x2448 JPEG, from the virtual camera through SetCapture):
 // the PDF export (A4 portrait, best quality, as captured) and the OFD export against img2pdf on
 // the same files, and the image export (best quality, as captured) against cp of the same files.
-// Each export runs through the worker thread as the program starts it.
+// Each export runs through the worker thread as the program starts it, while the GUI thread turns
+// its event loop as the window's does during an export (the busy overlay animates): the longest
+// gap between two ticks of a 1 ms timer there is the longest block of the GUI thread.
 
 #include "BenchHost.h"
 
@@ -9,8 +11,10 @@
 #include "OrderedPrefetch.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -20,6 +24,7 @@ struct Timed
 {
     double seconds = 0;
     bool ok = false;
+    double longestBlock = 0; // seconds the GUI thread went without turning its event loop
 };
 
 Timed runExport(const QString& command, const QStringList& files, const QString& folder)
@@ -38,10 +43,29 @@ Timed runExport(const QString& command, const QStringList& files, const QString&
     worker.setCommand(command);
     worker.setFileList(files);
     worker.setParams(params);
+    QEventLoop loop;
+    // Queued to this thread: a worker that ends before exec() still ends the loop.
+    QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    double lastTick = 0;
+    double longestBlock = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const double t = bench::now();
+        longestBlock = std::max(longestBlock, t - lastTick);
+        lastTick = t;
+    });
     const double t0 = bench::now();
+    lastTick = t0;
+    ticker.start();
     worker.start();
+    loop.exec();
     worker.wait();
-    return { bench::now() - t0, !path.isEmpty() };
+    const double t1 = bench::now();
+    ticker.stop();
+    longestBlock = std::max(longestBlock, t1 - lastTick);
+    return { t1 - t0, !path.isEmpty(), longestBlock };
 }
 
 Timed runTool(const QString& tool, const QStringList& arguments)
@@ -123,6 +147,7 @@ int main(int argc, char** argv)
                 size.width(), size.height(), bytes / 1048576.0, OrderedPrefetch<int>::usableCores(), runs);
 
     std::vector<double> pdf, ofd, img, img2pdf, cp;
+    double pdfBlock = 0, ofdBlock = 0, imgBlock = 0; // longest over the measured runs
     for (int i = 0; i < runs + 1; ++i) {
         const Timed base = runTool("img2pdf", QStringList(files) << "-o" << freshFolder("img2pdf") + "out.pdf");
         const Timed ourPdf = runExport("ExportPdf", files, freshFolder("pdf"));
@@ -141,6 +166,9 @@ int main(int argc, char** argv)
         ofd.push_back(ourOfd.seconds);
         cp.push_back(copied.seconds);
         img.push_back(ourImg.seconds);
+        pdfBlock = std::max(pdfBlock, ourPdf.longestBlock);
+        ofdBlock = std::max(ofdBlock, ourOfd.longestBlock);
+        imgBlock = std::max(imgBlock, ourImg.longestBlock);
     }
     bench::report("PDF export, 20 pages (ms)", bench::median(pdf) * 1000, bench::median(img2pdf) * 1000, "ms", "<= 3");
     bench::report("OFD export, 20 pages (ms)", bench::median(ofd) * 1000, bench::median(img2pdf) * 1000, "ms", "<= 3");
@@ -150,5 +178,8 @@ int main(int argc, char** argv)
     spread("image export", img);
     spread("img2pdf", img2pdf);
     spread("cp", cp);
+    std::printf("longest GUI-thread block during an export (target <= 100 ms): PDF %.1f ms, OFD %.1f ms, "
+                "image %.1f ms\n",
+                pdfBlock * 1000, ofdBlock * 1000, imgBlock * 1000);
     return 0;
 }
