@@ -1,8 +1,9 @@
 // The main window's camera side against the real device library and its virtual cameras: the
 // poll and the selection chain (first camera opened at its first size without a click, order
 // changes, a camera plugged in front, unplugging and replugging, odd resolution texts), the option
-// controls and brightness steps, a language change resetting the library's options, and every
-// answer of the library through the result callback.
+// controls and brightness steps, a picture folder chosen in the window reaching the library, a
+// language change resetting the library's options, and every answer of the library through the
+// result callback.
 
 #include "CameraMainOperation.h"
 #include "DeviceSeams.h"
@@ -429,6 +430,45 @@ private slots:
                  child<QCheckBox>("scanner_delblackedge")->isChecked() ? 1 : 0);
         child<QCheckBox>("scanner_filter2d")->click();
         QCOMPARE(dev->GetDelFilter2d(), child<QCheckBox>("scanner_filter2d")->isChecked() ? 1 : 0);
+    }
+
+    // A picture folder chosen in the window is kept in "config.ini" and reaches the library: the
+    // next capture is saved there and nowhere else.
+    void aFolderChangeReachesTheLibrary()
+    {
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        const QString before = m_window->picturePath();
+        const QString chosen = QDir::currentPath() + QStringLiteral("/new pictures #1 100%");
+        QVERIFY(QDir().mkpath(chosen));
+        QList<UiSeams::FileDialogRequest> requests;
+        UiSeams::setFileDialogHook([&](const UiSeams::FileDialogRequest& request) {
+            requests << request;
+            return QStringList({chosen});
+        });
+        child<QPushButton>("btnChangeDirectory")->click();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).kind, UiSeams::FileDialogRequest::ExistingDirectory);
+        QCOMPARE(QSettings(QDir::currentPath() + QStringLiteral("/config.ini"), QSettings::IniFormat)
+                     .value(QStringLiteral("PicPath"))
+                     .toString(),
+                 chosen + QLatin1Char('/'));
+
+        auto* list = child<QListWidget>("listwidget_picture");
+        const int listed = list->count();
+        QVERIFY(Camera::waitDelivered(a, 2, 60000));
+        child<QPushButton>("scanner_capture")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), listed + 1, 60000);
+        const QString saved = list->item(list->count() - 1)->data(Qt::UserRole).toString();
+        QCOMPARE(QFileInfo(saved).absolutePath(), chosen);
+        QVERIFY(QFileInfo(saved).size() > 0);
+        QCOMPARE(QDir(chosen).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QFileInfo(saved).fileName()}));
+        if (QFileInfo(chosen).canonicalFilePath() != QFileInfo(before).canonicalFilePath())
+            QCOMPARE(QDir(before).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayShown(), 30000);
     }
 
     void aLanguageChangeResetsFormatColourAndDpi()

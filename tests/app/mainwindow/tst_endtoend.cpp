@@ -1,12 +1,14 @@
 // The operator's main road through the program's real window and the real device library, on the
 // virtual document camera: the window starts and opens the camera by itself, the preview shows the
 // page, a capture with automatic cut lands in the picture folder and as a thumbnail in the list,
-// and the QR code and the barcode on the page are read into the copy box. Each step takes a
-// screenshot (from the X server in the xcb run) and checks what it must show.
+// the QR code and the barcode on the page are read into the copy box, and the thumbnail is turned
+// and deleted. Each step takes a screenshot (from the X server in the xcb run) and checks what it
+// must show.
 //
 // Screenshots are kept in QV_SCREENSHOT_DIR when that is set.
 
 #include "AppFonts.h"
+#include "PictureListRules.h"
 #include "QorVistolenDev.h"
 #include "QorVistolenVirtualCamera.h"
 #include "ShellSeams.h"
@@ -219,6 +221,40 @@ private slots:
         keep(boxShot, "4-barcode");
         UiSeams::setModalHook({});
         keep(screenshotOf(m_window), "4-window");
+
+        // 5. Turn the thumbnail to the right: the file turns on disk, the thumbnail turns with it
+        // and still shows the page.
+        auto* turnRight = itemWidget->findChild<QPushButton*>(QStringLiteral("itemrotaterightpic"));
+        QVERIFY(turnRight);
+        turnRight->click();
+        QCOMPARE(QImageReader(saved).size(), pageSize.transposed());
+        QCOMPARE(thumbnail->pixmap(Qt::ReturnByValue).size(),
+                 PictureListRules::thumbnailSize(pageSize.transposed()));
+        QImage turnedShot;
+        QTRY_VERIFY_WITH_TIMEOUT((turnedShot = screenshotOf(thumbnail),
+                                  lightShare(turnedShot, 180) > 0.25 && turnedShot != listShot),
+                                 30000);
+        keep(turnedShot, "5-turned");
+        keep(screenshotOf(m_window), "5-window");
+
+        // 6. Delete it, confirming the question: the item and the file go, and the list shows
+        // no page any more.
+        qvtest::BoxRecorder questions;
+        questions.answer = 1;
+        auto* remove = itemWidget->findChild<QPushButton*>(QStringLiteral("itemdelpic"));
+        QVERIFY(remove);
+        remove->click();
+        QCOMPARE(questions.shown,
+                 QStringList({QStringLiteral("question:Are you sure you want to remove?")}));
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 0, 30000);
+        QVERIFY(!QFileInfo::exists(saved));
+        QCOMPARE(QDir(m_window->picturePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
+        QImage emptyShot;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (emptyShot = screenshotOf(list->viewport()), lightShare(emptyShot, 180) < 0.02), 30000);
+        keep(emptyShot, "6-deleted");
+        keep(screenshotOf(m_window), "6-window");
     }
 };
 
