@@ -90,6 +90,14 @@ int main(int argc, char** argv)
         std::printf("the camera did not reopen\n");
         return 1;
     }
+    // The size is set before the reopened stream delivers: a request made before its first frame
+    // would stay pending. Wait for frames at the new size and for the open to be answered.
+    const int deliveredAtSize = QorVistolenVirtualCamera::delivered(handle);
+    if (!waitFor([&] { return QorVistolenVirtualCamera::delivered(handle) >= deliveredAtSize + 3
+                              && window->device()->isCameraOpen() && capture->isEnabled(); })) {
+        std::printf("no frames at 3264x2448\n");
+        return 1;
+    }
     window->findChild<QRadioButton*>(QStringLiteral("scanner_cuttype_auto"))->click();
     for (const char* name : {"scanner_delbgcolor", "scanner_delblackedge", "scanner_delnoise"}) {
         auto* box = window->findChild<QCheckBox*>(QLatin1String(name));

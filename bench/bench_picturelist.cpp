@@ -84,6 +84,7 @@ int main(int argc, char** argv)
     for (const QString& file : files) // warm the page cache for both sides
         QFile(file).open(QIODevice::ReadOnly);
     double start = bench::now();
+    const double baselineStartCpu = bench::threadCpu();
     qint64 pixels = 0;
     for (const QString& file : files) {
         QImageReader reader(file);
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
         pixels += reader.read().sizeInBytes();
     }
     const double baseline = bench::now() - start;
+    const double baselineCpu = bench::threadCpu() - baselineStartCpu;
 
     ShellSeams::setTrayAvailableHook([] { return false; });
     ShellSeams::setTerminateHook([](int) { return false; });
@@ -128,14 +130,22 @@ int main(int argc, char** argv)
 
     bool done = false;
     double project = 0;
+    double projectCpu = 0, projectProcessCpu = 0;
+    double startCpu = 0, startProcessCpu = 0;
     QTimer::singleShot(0, [&] {
         start = bench::now();
+        startCpu = bench::threadCpu();
+        startProcessCpu = bench::processCpu();
         import->click();
     });
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         if (list->count() >= pages && allShown()) {
+            // Shown means painted as well.
+            list->viewport()->repaint();
             project = bench::now() - start;
+            projectCpu = bench::threadCpu() - startCpu;
+            projectProcessCpu = bench::processCpu() - startProcessCpu;
             done = true;
         }
     }
@@ -147,6 +157,12 @@ int main(int argc, char** argv)
                   "<= 1.3");
     std::printf("%-46s %9.1f ms  (target <= 100)\n", "longest GUI-thread block during the import",
                 longestBlock * 1000);
+    // Processor time: on a machine shared with other work the times above also hold the time the
+    // threads waited for a core. The baseline runs on one thread.
+    std::printf("%-46s project %9.2f ms  baseline %9.2f ms\n", "  processor time, GUI thread",
+                projectCpu * 1000, baselineCpu * 1000);
+    std::printf("%-46s project %9.2f ms  baseline %9.2f ms\n", "  processor time, all threads",
+                projectProcessCpu * 1000, baselineCpu * 1000);
     Q_UNUSED(pixels);
     delete window;
     return 0;

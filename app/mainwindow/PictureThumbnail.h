@@ -18,6 +18,11 @@ namespace PictureThumbnail {
 // result is smoothed to the exact size. Null when the file does not load. Any thread.
 QImage read(const QString& path);
 
+// As read() for a JPEG, whose decoder scales while it decodes (a few milliseconds for a camera
+// page, so that one picture may be read on the GUI thread without a wait). Any other file is not
+// decoded here: the answer is null and `deferred` is set, to read it with read() elsewhere.
+QImage readIfQuick(const QString& path, bool* deferred);
+
 } // namespace PictureThumbnail
 
 // Reads thumbnails on a pool of its own and hands each back on the thread the loader lives in.

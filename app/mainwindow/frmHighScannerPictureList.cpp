@@ -28,11 +28,15 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRunnable>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace {
 
@@ -76,6 +80,21 @@ QString lastFilePath(QSettings* settings)
     return settings->value(QStringLiteral("LastFilePath")).toString();
 }
 
+// The trim walks the heap and hands its free pages back, one system call per run of pages, each
+// of which stops the other cores to flush their address caches: tens of milliseconds on a busy
+// machine, which the GUI thread does not wait for. Requests made while one waits to run are
+// served by it; one made while it runs queues the next.
+void trimWorkingSetInBackground()
+{
+    static std::atomic<bool> queued{false};
+    if (queued.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start(QRunnable::create([] {
+        queued = false;
+        qv::trimWorkingSet();
+    }));
+}
+
 } // namespace
 
 // ---- adding --------------------------------------------------------------------------------------
@@ -89,6 +108,20 @@ void frmHighScanner::addPictureItem(const QString& path, int row)
     auto* widget = new QWidget;
     widget->setFixedSize(kItemWidth, kItemHeight);
     widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    // The widget goes into the list before its children are made: moving a finished widget into
+    // the list styles each child a second time (the application style sheet), which made up a
+    // good part of adding a picture. Hidden while it is filled, shown once when complete.
+    auto* item = new QListWidgetItem;
+    item->setSizeHint(QSize(kItemWidth, kItemHeight));
+    item->setData(Qt::UserRole, path);
+    if (row < 0 || row >= list->count())
+        list->addItem(item);
+    else
+        list->insertItem(row, item);
+    list->setSizeIncrement(kItemWidth, kItemHeight);
+    list->setItemWidget(item, widget);
+    widget->hide();
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setSpacing(6);
@@ -133,19 +166,19 @@ void frmHighScanner::addPictureItem(const QString& path, int row)
     QPushButton* remove = button("itemdelpic");
     layout->addWidget(bar);
 
-    // Read at thumbnail size on the reader pool: a capture or an import of many pages never
-    // decodes a full picture on the GUI thread.
-    requestThumbnail(image, path);
+    // Read at thumbnail size, never at full size. One picture (a capture) is read here when its
+    // decoder scales while decoding, so that it shows without waiting for a turn of a busy event
+    // loop; an import's pictures and other formats are read on the reader pool.
+    bool deferred = true;
+    if (!m_importRunning) {
+        const QImage thumbnail = PictureThumbnail::readIfQuick(path, &deferred);
+        if (!thumbnail.isNull())
+            image->setPixmap(QPixmap::fromImage(thumbnail));
+    }
+    if (deferred)
+        requestThumbnail(image, path);
 
-    auto* item = new QListWidgetItem;
-    item->setSizeHint(QSize(kItemWidth, kItemHeight));
-    item->setData(Qt::UserRole, path);
-    if (row < 0 || row >= list->count())
-        list->addItem(item);
-    else
-        list->insertItem(row, item);
-    list->setSizeIncrement(kItemWidth, kItemHeight);
-    list->setItemWidget(item, widget);
+    widget->show();
     // Each of these lays out every item again, even when nothing changes: set only what differs.
     if (list->resizeMode() != QListView::Adjust)
         list->setResizeMode(QListView::Adjust);
@@ -168,17 +201,20 @@ void frmHighScanner::addPictureItem(const QString& path, int row)
             &frmHighScanner::slot_item_rotateright_image);
     connect(remove, &QPushButton::clicked, this, &frmHighScanner::slot_item_deleteimage);
 
+    // An import updates the select-all box once per share, and scrolls and trims once, when all
+    // its pictures are in.
+    if (m_importRunning)
+        return;
     updateCheckAllState();
-    // Scrolling lays the whole list out and the trim walks the whole heap: once per turn of the
-    // event loop for however many pictures were added in it (an import adds many at once).
+    trimWorkingSetInBackground();
+    // Scrolling lays the whole list out: once per turn of the event loop for however many
+    // pictures were added in it.
     if (!m_pictureListSettlePending) {
         m_pictureListSettlePending = true;
         QTimer::singleShot(0, this, [this] {
             m_pictureListSettlePending = false;
-            // An import scrolls once, to its last picture, when all are in.
             if (m_lastItem && !m_importRunning)
                 ui->listwidget_picture->scrollToItem(m_lastItem);
-            qv::trimWorkingSet();
         });
     }
 }
@@ -234,7 +270,10 @@ void frmHighScanner::updateCheckAllState()
     }
     const PictureListRules::CheckAllLook look =
         PictureListRules::checkAllLook(checked, list->count());
-    ui->scanner_chkall->setStyleSheet(PictureListRules::checkAllStyleSheet(look));
+    // Setting a style sheet polishes the box again even when the text is the same.
+    const QString styleSheet = PictureListRules::checkAllStyleSheet(look);
+    if (ui->scanner_chkall->styleSheet() != styleSheet)
+        ui->scanner_chkall->setStyleSheet(styleSheet);
     if (look == PictureListRules::CheckAllLook::All)
         ui->scanner_chkall->setCheckState(Qt::Checked);
     else if (look == PictureListRules::CheckAllLook::None)
@@ -556,6 +595,9 @@ void frmHighScanner::on_scanner_importimg_clicked()
     m_importQueue = split.toAdd;
     m_importRefused = split.refusedBaseNames;
     m_importRunning = true;
+    // Every share added lays the list out and paints it again; it is painted once, at the end.
+    // The busy overlay shows meanwhile.
+    list->setUpdatesEnabled(false);
     importNextPictures();
 }
 
@@ -568,13 +610,16 @@ void frmHighScanner::importNextPictures()
     turn.start();
     while (!m_importQueue.isEmpty() && turn.elapsed() < kTurnBudgetMs)
         addPictureItem(m_importQueue.takeFirst());
+    updateCheckAllState();
     if (!m_importQueue.isEmpty()) {
         QTimer::singleShot(0, this, &frmHighScanner::importNextPictures);
         return;
     }
     m_importRunning = false;
+    ui->listwidget_picture->setUpdatesEnabled(true);
     if (m_lastItem)
         ui->listwidget_picture->scrollToItem(m_lastItem);
+    trimWorkingSetInBackground();
     if (!m_importRefused.isEmpty()) {
         showWarningMessage(QStringLiteral("%1: %2").arg(
             m_texts.UNIMPORT_IMAGES, m_importRefused.join(QStringLiteral(", "))));
