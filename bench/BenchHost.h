@@ -41,15 +41,9 @@ class Host
 public:
     // A virtual camera with one MJPG size (its page picture), at `fps` frames a second.
     Host(QSize size, double fps, bool stepMode = false)
+        : setup(cameraSetup(size, fps, stepMode))
+        , handle(plugCamera(setup))
     {
-        vcap::setEnabledBackends(vcap::BackendVirtual);
-        auto& hub = vcap::VirtualCameraHub::instance();
-        hub.unplugAll();
-        setup.description = L"Bench Camera";
-        setup.capabilities = {{vcap::MEDIASUBTYPE_MJPG, size.width(), size.height()}};
-        setup.framesPerSecond = fps;
-        setup.stepMode = stepMode;
-        handle = hub.plug(setup);
         dev.setResultCallBack(&collect);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -61,6 +55,11 @@ public:
         dev.getCameraList();
         dev.setCamera("Bench Camera", 0);
         opened = dev.openCamera(0, size.width(), size.height());
+        // A free-running camera encodes its page once before its first frame, which can take
+        // seconds on a busy machine: a request before the first frame would wait for ever.
+        if (opened && !stepMode)
+            opened = turnEventLoop([this] { return vcap::VirtualCameraHub::instance().delivered(handle) >= 2; },
+                                   now() + 120);
     }
 
     // Automatic cut with background, black-edge and noise removal: the heaviest capture.
@@ -75,8 +74,7 @@ public:
     // Waits for the next record of `type`, turning the event loop; false on time-out.
     bool waitRecord(const std::string& type, RecordCopy* out, double timeoutSeconds = 60)
     {
-        const double end = now() + timeoutSeconds;
-        while (now() < end) {
+        const auto take = [&] {
             auto& list = records();
             for (size_t i = 0; i < list.size(); ++i) {
                 if (list[i].type == type) {
@@ -86,12 +84,33 @@ public:
                     return true;
                 }
             }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return false;
+            return false;
+        };
+        return turnEventLoop(take, now() + timeoutSeconds);
     }
 
+private:
+    static vcap::VirtualCameraSetup cameraSetup(QSize size, double fps, bool stepMode)
+    {
+        vcap::VirtualCameraSetup made;
+        made.description = L"Bench Camera";
+        made.capabilities = {{vcap::MEDIASUBTYPE_MJPG, size.width(), size.height()}};
+        made.framesPerSecond = fps;
+        made.stepMode = stepMode;
+        return made;
+    }
+
+    static int plugCamera(const vcap::VirtualCameraSetup& made)
+    {
+        vcap::setEnabledBackends(vcap::BackendVirtual);
+        auto& hub = vcap::VirtualCameraHub::instance();
+        hub.unplugAll();
+        return hub.plug(made);
+    }
+
+public:
     QTemporaryDir pictures;
+    // The camera is plugged in before the device object exists, as the program finds it at start.
     vcap::VirtualCameraSetup setup;
     int handle = 0;
     QorVistolenDev dev;

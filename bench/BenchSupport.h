@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -80,13 +81,27 @@ inline void report(const char* what, double project, double baseline, const char
     std::fflush(stdout);
 }
 
+// Handles the GUI thread's events until `done()` holds or the time `until` (bench::now()) has
+// come; false on time-out. Between events the thread sleeps, as the program's event loop does: a
+// loop that polls without sleeping would take a core from the camera and the capture job, which
+// on two cores is half the machine.
+template <class Done>
+inline bool turnEventLoop(Done done, double until)
+{
+    QTimer wake; // bounds each wait, so that the time-out is seen
+    wake.start(5);
+    while (!done()) {
+        if (now() >= until)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // Keeps the GUI thread's event loop turning for `seconds`.
 inline void spin(double seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    turnEventLoop([] { return false; }, now() + seconds);
 }
 
 } // namespace bench

@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     int captures = 0, failures = 0;
     std::printf("memory while streaming 3264x2448 at 15 fps, a capture every 2 s, %.0f s\n", seconds);
     while (bench::now() - start < seconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        bench::spin(0.005);
         const double t = bench::now();
         if (t >= nextCapture) {
             host.dev.SetCapture();

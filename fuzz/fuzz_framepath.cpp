@@ -3,8 +3,9 @@
 // decoder on its own.
 //
 // Input: subtype choice (1 byte), flags (1 byte: bit 0 mirror horizontally, bit 1 vertically,
-// bits 2-4 the raw decoder tried as well), claimed width and height (2 x int16), delivery width
-// and height (2 x int16), then the frame bytes.
+// bits 2-4 the raw decoder tried as well, bits 5-6 the share of the full frame the preview shows:
+// all, 1/2, 1/4 or 1/10 of each side), claimed width and height (2 x int16), delivery width and
+// height (2 x int16), then the frame bytes.
 
 #include "FuzzSupport.h"
 
@@ -59,6 +60,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             FUZZ_CHECK(shown.width() <= kMaxJpegSide && shown.height() <= kMaxJpegSide);
     }
+
+    // The same bytes kept as a frame: the preview's picture (perhaps a reduced decode) and the
+    // blue-green-red full frame a capture decodes agree with the full frame.
+    const CameraFrame kept(length ? frame : nullptr, length, format, delivery);
+    static const int kShare[] = {1, 2, 4, 10};
+    const int share = kShare[(flags >> 5) & 3];
+    const QSize full = shown.size();
+    QSize previewFull;
+    const QImage preview = kept.preview(QSize(full.width() / share, full.height() / share), &previewFull);
+    FUZZ_CHECK(preview.isNull() == shown.isNull());
+    if (!preview.isNull()) {
+        FUZZ_CHECK(previewFull == full);
+        FUZZ_CHECK(preview.width() <= full.width() || preview.size() == full || delivery.isValid());
+    }
+    cv::Mat reuse;
+    const cv::Mat bgr = kept.bgr(reuse);
+    FUZZ_CHECK(bgr.empty() == shown.isNull());
+    if (!bgr.empty())
+        FUZZ_CHECK(bgr.type() == CV_8UC3 && bgr.cols == full.width() && bgr.rows == full.height());
 
     int declaredWidth = 0, declaredHeight = 0;
     const bool declared = jpegDeclaredSize(frame, uint(length), declaredWidth, declaredHeight);

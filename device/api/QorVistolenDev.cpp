@@ -2,6 +2,7 @@
 
 #include "QorVistolenDev.h"
 
+#include "api/FramePath.h"
 #include "capture/CameraThread.h"
 #include "capture/VideoCapture.h"
 #include "preview/VideoLabelView.h"
@@ -22,7 +23,7 @@ VideoLabelView* QorVistolenDev::m_VideoLabelView = nullptr;
 CameraThread* QorVistolenDev::m_CameraThread = nullptr;
 ALPostFile* QorVistolenDev::m_ALPostFile = nullptr;
 ResultCallback QorVistolenDev::m_ResultCallback = nullptr;
-QImage QorVistolenDev::m_frame;
+std::shared_ptr<const CameraFrame> QorVistolenDev::m_frame;
 QMutex QorVistolenDev::m_frameMutex;
 int QorVistolenDev::m_CameraIndex = 0;
 std::atomic<int> QorVistolenDev::m_CameraWidth{0};

@@ -15,9 +15,22 @@ extern std::atomic<bool> g_shuttingDown;
 namespace {
 
 // The one-slot mailbox between the streaming thread and the GUI thread, guarded by the frame
-// mutex: the newest picture waits in it, and only one queued call is ever outstanding.
-QImage g_pendingPreview;
+// mutex: the newest picture waits in it with the frame it came from, and only one queued call is
+// ever outstanding.
+struct PendingPreview
+{
+    std::shared_ptr<const CameraFrame> frame;
+    QImage picture;
+    QSize fullSize;
+};
+PendingPreview g_pendingPreview;
 bool g_previewPosted = false;
+
+// The size, in full-frame pixels, at which the preview showed the last frame: the next frame is
+// decoded just large enough for it. Written on the GUI thread, read on the streaming thread;
+// 0 x 0 (nothing shown yet) decodes at full size.
+std::atomic<int> g_shownWidth{0};
+std::atomic<int> g_shownHeight{0};
 
 // Lives on the GUI thread for the rest of the process (never deleted, so a queued call never
 // finds it gone); queued preview calls go through it.
@@ -25,6 +38,11 @@ QObject* guiReceiver()
 {
     static QObject* receiver = new QObject;
     return receiver;
+}
+
+bool covers(QSize picture, QSize wanted)
+{
+    return picture.width() >= wanted.width() && picture.height() >= wanted.height();
 }
 
 } // namespace
@@ -46,39 +64,50 @@ void QorVistolenDev::handleFrame(unsigned char* buffer, int length, VideoDevice*
     if (!buffer || !device || length <= 0 || qvdev::g_shuttingDown)
         return;
     // The format changes only while the branch is stopped, so reading it here is safe.
-    const QImage image = decodeCameraFrame(buffer, length, device->currentFormat, QSize(m_CameraWidth, m_CameraHeight));
-    if (image.isNull())
+    auto frame = CameraFrame::make(buffer, length, device->currentFormat, QSize(m_CameraWidth, m_CameraHeight));
+    // Decoded only as large as the preview shows it; a frame that does not decode is dropped
+    // here, so the kept frame is always one that does.
+    QSize fullSize;
+    const QImage picture = frame->preview(QSize(qvdev::g_shownWidth, qvdev::g_shownHeight), &fullSize);
+    if (picture.isNull())
         return;
     {
-        // The decoded picture belongs to this call alone, so sharing it is as good as a copy.
         QMutexLocker lock(&m_frameMutex);
-        m_frame = image;
+        m_frame = frame;
     }
-    postPreview(image);
+    postPreview(frame, picture, fullSize);
 }
 
 void QorVistolenDev::showPendingPreview()
 {
-    QImage image;
+    qvdev::PendingPreview pending;
     {
         QMutexLocker lock(&m_frameMutex);
-        image = qvdev::g_pendingPreview;
-        qvdev::g_pendingPreview = QImage();
+        pending = std::move(qvdev::g_pendingPreview);
+        qvdev::g_pendingPreview = qvdev::PendingPreview{};
         qvdev::g_previewPosted = false;
     }
-    if (image.isNull() || !m_VideoLabelView || qvdev::g_shuttingDown)
+    if (pending.picture.isNull() || !m_VideoLabelView || qvdev::g_shuttingDown)
         return;
-    const QPixmap pixmap = QPixmap::fromImage(image);
+    const QSize shown = m_VideoLabelView->shownFrameSize(pending.fullSize);
+    qvdev::g_shownWidth = shown.width();
+    qvdev::g_shownHeight = shown.height();
+    // The view grew (zoom, 1:1, a larger widget) since this frame was decoded: decode it again
+    // rather than enlarge a reduced picture.
+    if (!shown.isEmpty() && pending.picture.size() != pending.fullSize && !qvdev::covers(pending.picture.size(), shown))
+        pending.picture = pending.frame->preview(shown, &pending.fullSize);
+    const QPixmap pixmap = QPixmap::fromImage(pending.picture);
     if (!pixmap.isNull())
-        m_VideoLabelView->pushPixmap(pixmap, m_CutType);
+        m_VideoLabelView->pushFrame(pixmap, pending.fullSize, m_CutType);
 }
 
-void QorVistolenDev::postPreview(const QImage& image)
+void QorVistolenDev::postPreview(const std::shared_ptr<const CameraFrame>& frame, const QImage& picture,
+                                 QSize fullSize)
 {
     bool post = false;
     {
         QMutexLocker lock(&m_frameMutex);
-        qvdev::g_pendingPreview = image;
+        qvdev::g_pendingPreview = qvdev::PendingPreview{frame, picture, fullSize};
         if (!qvdev::g_previewPosted) {
             qvdev::g_previewPosted = true;
             post = true;
@@ -93,13 +122,13 @@ void QorVistolenDev::serveRequest(void (VideoLabelView::*mark)())
     if (!m_VideoLabelView)
         return;
     (m_VideoLabelView->*mark)();
-    // A shallow copy under the lock; the preview converts it outside.
-    QImage frame;
+    // Only the pointer is copied under the lock; the worker decodes the frame on its thread.
+    std::shared_ptr<const CameraFrame> frame;
     {
         QMutexLocker lock(&m_frameMutex);
         frame = m_frame;
     }
-    m_VideoLabelView->HandlerCapture(frame);
+    m_VideoLabelView->HandlerCapture(qv::proc::FrameSourcePtr(frame));
 }
 
 void QorVistolenDev::SetCapture()

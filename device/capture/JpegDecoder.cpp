@@ -59,8 +59,8 @@ public:
     }
 
 private:
-    // The last frame, one waiting in the preview mailbox and the one being decoded, plus one for
-    // a request that holds a frame a little longer.
+    // One shown by the preview, one waiting in the preview mailbox and the one being decoded,
+    // plus one held a little longer (a pixmap made from it).
     static constexpr size_t kMaxPictures = 4;
     std::vector<QImage> m_images;
     tjhandle m_handle = nullptr;
@@ -70,31 +70,92 @@ thread_local FramePool t_pool;
 
 } // namespace
 
-QImage decodeJpegPooled(const uchar* data, uint length, bool* handled)
+namespace {
+
+// The picture's size and colour space as the decoder reads them; false when it reads no header
+// or the picture is not YCbCr (left to the general decoder).
+bool readHeader(tjhandle handle, const uchar* data, uint length, int& width, int& height)
+{
+    int subsampling = 0, colourspace = 0;
+    return handle && data && length > 0 &&
+           tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colourspace) == 0 &&
+           colourspace == TJCS_YCbCr && width > 0 && height > 0;
+}
+
+// A decode that ends in a warning (a truncated frame, filled in) still gives a picture.
+bool decoded(tjhandle handle, int result)
+{
+    return result == 0 || tjGetErrorCode(handle) == TJERR_WARNING;
+}
+
+} // namespace
+
+QSize jpegScaledSize(QSize full, QSize atLeast)
+{
+    if (full.isEmpty() || atLeast.isEmpty())
+        return full;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    QSize best = full;
+    for (int i = 0; factors && i < count; ++i) {
+        const tjscalingfactor& f = factors[i];
+        if (f.num >= f.denom)
+            continue; // only reductions
+        const QSize scaled(TJSCALED(full.width(), f), TJSCALED(full.height(), f));
+        if (scaled.width() >= atLeast.width() && scaled.height() >= atLeast.height() &&
+            qint64(scaled.width()) * scaled.height() < qint64(best.width()) * best.height())
+            best = scaled;
+    }
+    return best;
+}
+
+QImage decodeJpegPooledScaled(const uchar* data, uint length, QSize atLeast, QSize* fullSize, bool* handled)
 {
     *handled = false;
     tjhandle handle = t_pool.handle();
-    if (!handle || !data || length == 0)
+    int width = 0, height = 0;
+    if (!readHeader(handle, data, length, width, height))
         return QImage();
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle, data, length, &width, &height, &subsampling, &colourspace) != 0 ||
-        colourspace != TJCS_YCbCr || width <= 0 || height <= 0)
-        return QImage();
+    if (fullSize)
+        *fullSize = QSize(width, height);
     // The frame header the decoder itself reads decides: a damaged segment before it can hide it
     // from a quicker look at the bytes.
     if (width > kMaxJpegSide || height > kMaxJpegSide) {
         *handled = true;
         return QImage();
     }
+    const QSize size = jpegScaledSize(QSize(width, height), atLeast);
     uchar* pixels = nullptr;
-    QImage image = t_pool.acquire(width, height, &pixels);
+    QImage image = t_pool.acquire(size.width(), size.height(), &pixels);
     if (!pixels)
         return QImage();
-    if (tjDecompress2(handle, data, length, pixels, width, int(image.bytesPerLine()), height, TJPF_BGRX, 0) != 0 &&
-        tjGetErrorCode(handle) != TJERR_WARNING)
+    if (!decoded(handle, tjDecompress2(handle, data, length, pixels, size.width(), int(image.bytesPerLine()),
+                                       size.height(), TJPF_BGRX, 0)))
         return QImage(); // not handled: the general decoder has the last word on damaged bytes
     *handled = true;
     return image;
+}
+
+QImage decodeJpegPooled(const uchar* data, uint length, bool* handled)
+{
+    return decodeJpegPooledScaled(data, length, QSize(), nullptr, handled);
+}
+
+QSize jpegDecodableSize(const uchar* data, uint length)
+{
+    int width = 0, height = 0;
+    if (!readHeader(t_pool.handle(), data, length, width, height) || width > kMaxJpegSide || height > kMaxJpegSide)
+        return QSize();
+    return QSize(width, height);
+}
+
+bool decodeJpegBgr(const uchar* data, uint length, uchar* pixels, int stride)
+{
+    tjhandle handle = t_pool.handle();
+    int width = 0, height = 0;
+    if (!pixels || !readHeader(handle, data, length, width, height) || width > kMaxJpegSide || height > kMaxJpegSide)
+        return false;
+    return decoded(handle, tjDecompress2(handle, data, length, pixels, width, stride, height, TJPF_BGR, 0));
 }
 
 void mirrorInPlace(QImage& image, bool horizontal, bool vertical)

@@ -5,6 +5,7 @@
 // per frame: first touching a new 48 MB buffer costs more than the decode itself.
 
 #include <QImage>
+#include <QSize>
 
 namespace qv {
 
@@ -13,6 +14,23 @@ namespace qv {
 // colour space, or bytes this decoder refuses outright); the result is then null. A truncated
 // frame decodes with its missing part filled, as libjpeg does.
 QImage decodeJpegPooled(const uchar* data, uint length, bool* handled);
+
+// The same at a reduced scale: the smallest of the decoder's scales (1/8 to 8/8 of each side)
+// whose picture still covers `atLeast`; an empty `atLeast`, or one no reduced scale covers,
+// decodes at full size. `*fullSize` is the picture's size at full scale.
+QImage decodeJpegPooledScaled(const uchar* data, uint length, QSize atLeast, QSize* fullSize, bool* handled);
+
+// The size the decoder gives a picture of `full` pixels at the scale chosen for `atLeast`.
+QSize jpegScaledSize(QSize full, QSize atLeast);
+
+// Decodes a three-component (YCbCr) JPEG at full size as 8-bit blue, green, red into `pixels`,
+// `stride` bytes a row, which the caller sized for the picture the header declares
+// (jpegDecodableSize). False, with the pixels undefined, where decodeJpegPooled would not handle
+// the bytes. The colours are exactly those of decodeJpegPooled.
+bool decodeJpegBgr(const uchar* data, uint length, uchar* pixels, int stride);
+// The size decodeJpegBgr needs, or an empty size when it would not handle the bytes (another
+// colour space, no readable header, or a side above kMaxJpegSide).
+QSize jpegDecodableSize(const uchar* data, uint length);
 
 // Mirrors a picture in place. Only for a picture no other thread can see yet (one just decoded).
 void mirrorInPlace(QImage& image, bool horizontal, bool vertical);

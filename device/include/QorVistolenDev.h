@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 class QBoxLayout;
@@ -34,6 +35,7 @@ class VideoDevice;
 class VideoLabelView;
 class CameraThread;
 class ALPostFile;
+class CameraFrame;
 
 class QORVISTOLENDEV_EXPORT QorVistolenDev : public QObject
 {
@@ -145,7 +147,7 @@ private:
     // object that installed it.
     static void handleFrame(unsigned char* buffer, int length, VideoDevice* device);
     // Hands the newest preview picture to the GUI thread; at most one waits.
-    static void postPreview(const QImage& image);
+    static void postPreview(const std::shared_ptr<const CameraFrame>& frame, const QImage& picture, QSize fullSize);
     static void showPendingPreview();
     // Marks a request pending in the preview and serves it from the last frame.
     static void serveRequest(void (VideoLabelView::*mark)());
@@ -160,7 +162,8 @@ private:
     static CameraThread* m_CameraThread;
     static ALPostFile* m_ALPostFile;
     static ResultCallback m_ResultCallback;
-    static QImage m_frame;
+    // The last camera frame, kept as the camera sent it; decoded at full size only for a request.
+    static std::shared_ptr<const CameraFrame> m_frame;
     static QMutex m_frameMutex;
     static int m_CameraIndex;
     static std::atomic<int> m_CameraWidth;

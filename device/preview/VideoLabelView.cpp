@@ -254,40 +254,77 @@ QPoint VideoLabelView::imageOrigin() const
 
 // ---- frames --------------------------------------------------------------------------------
 
+namespace {
+
+// Where the shown picture lies for a frame of `fullSize`: the fit against the full frame and the
+// shown size (turned); nothing while the widget has no size.
+struct ShownGeometry
+{
+    FitScale fit;
+    QSize zoomed; // turned
+};
+
+std::optional<ShownGeometry> shownGeometry(QSize widget, QSize fullSize, int angle, bool trueSize, int zoomSteps)
+{
+    const QSize turned = turnedSize(fullSize, angle);
+    const std::optional<FitScale> fit =
+        trueSize ? std::optional<FitScale>(FitScale{}) : fitScaleFor(widget, turned);
+    if (!fit)
+        return std::nullopt;
+    const QSize zoomed = zoomedSize(fittedSize(turned, *fit), zoomSteps);
+    if (zoomed.isEmpty())
+        return std::nullopt;
+    return ShownGeometry{*fit, zoomed};
+}
+
+} // namespace
+
+QSize VideoLabelView::shownFrameSize(QSize fullSize) const
+{
+    const int angle = quarterTurn(m_RotateAngle);
+    const auto geometry = shownGeometry(size(), fullSize, angle, m_TrueSize, m_ZoomSteps);
+    return geometry ? turnedSize(geometry->zoomed, angle) : QSize();
+}
+
 void VideoLabelView::pushPixmap(QPixmap image, int cutType)
 {
     if (image.isNull()) {
         qDebug() << "pushPixmap:isNull";
         return;
     }
-    const int angle = quarterTurn(m_RotateAngle);
-    const QSize turned = turnedSize(image.size(), angle);
-    const std::optional<FitScale> fit =
-        m_TrueSize ? std::optional<FitScale>(FitScale{}) : fitScaleFor(size(), turned);
-    if (!fit)
-        return; // a widget of size 0: keep the last picture and its fit
-    const QSize zoomed = zoomedSize(fittedSize(turned, *fit), m_ZoomSteps);
-    if (zoomed.isEmpty())
+    pushFrame(image, image.size(), cutType);
+}
+
+void VideoLabelView::pushFrame(const QPixmap& picture, QSize fullSize, int cutType)
+{
+    if (picture.isNull()) {
+        qDebug() << "pushPixmap:isNull";
         return;
+    }
+    const int angle = quarterTurn(m_RotateAngle);
+    const auto geometry = shownGeometry(size(), fullSize, angle, m_TrueSize, m_ZoomSteps);
+    if (!geometry)
+        return; // a widget of size 0: keep the last picture and its fit
 
     // Scale first and turn the small picture: the full-size frame is never copied only to be
     // shrunk. Fit and zoom go in one smooth scaling; a quarter turn moves pixels exactly.
-    QPixmap shown = image.scaled(turnedSize(zoomed, angle), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
+    QPixmap shown = picture.scaled(turnedSize(geometry->zoomed, angle), Qt::IgnoreAspectRatio,
+                                   Qt::SmoothTransformation);
     if (angle != 0)
         shown = shown.transformed(QTransform().rotate(angle));
     if (cutType == 1)
-        drawOutline(shown, image, angle);
+        drawOutline(shown, picture, fullSize, angle);
 
-    m_FitScale = *fit;
+    m_FitScale = geometry->fit;
     m_Pixmap = shown;
     publishShownPixmap();
 }
 
-bool VideoLabelView::drawOutline(QPixmap& shown, const QPixmap& frame, int angle)
+bool VideoLabelView::drawOutline(QPixmap& shown, const QPixmap& picture, QSize fullSize, int angle)
 {
-    // The page is searched on the whole frame (a deep copy); only the four corners travel on.
-    const cv::Mat mat = m_handlerImage.qPixmapToCvMat(frame);
+    // The page is searched on the picture the frame path gave (a deep copy); only the four corners
+    // travel on, in pixels of the full frame.
+    const cv::Mat mat = m_handlerImage.qPixmapToCvMat(picture);
     if (mat.empty())
         return false;
     const cv::RotatedRect page = m_handlerImage.largestContourRect(mat);
@@ -296,14 +333,18 @@ bool VideoLabelView::drawOutline(QPixmap& shown, const QPixmap& frame, int angle
     cv::Point2f corners[4];
     page.points(corners);
 
-    // Corners are found in the unturned frame: turn them, then scale them onto the shown picture
-    // (pixel centres map onto pixel centres). The line keeps its width in frame pixels.
-    const QSize turned = turnedSize(frame.size(), angle);
+    // Corners are found in the unturned picture: bring them to the full frame, turn them, then
+    // scale them onto the shown picture (pixel centres map onto pixel centres). The line keeps
+    // its width in full-frame pixels.
+    const double px = double(fullSize.width()) / picture.width();
+    const double py = double(fullSize.height()) / picture.height();
+    const QSize turned = turnedSize(fullSize, angle);
     const double sx = double(shown.width()) / turned.width();
     const double sy = double(shown.height()) / turned.height();
     QPointF points[4];
     for (int i = 0; i < 4; ++i) {
-        const QPointF p = turnedPoint(QPointF(corners[i].x, corners[i].y), frame.size(), angle);
+        const QPointF full((corners[i].x + 0.5) * px - 0.5, (corners[i].y + 0.5) * py - 0.5);
+        const QPointF p = turnedPoint(full, fullSize, angle);
         points[i] = QPointF((p.x() + 0.5) * sx - 0.5, (p.y() + 0.5) * sy - 0.5);
     }
     const int width = qMax(1, qRound(outlineThickness(turned.width()) * sx));

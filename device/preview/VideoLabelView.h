@@ -16,6 +16,7 @@
 
 #include "preview/CaptureRequests.h"
 #include "preview/PreviewGeometry.h"
+#include "processing/FrameSource.h"
 #include "processing/HandlerImage.h"
 
 #include <QImage>
@@ -107,6 +108,9 @@ public:
     // before the first one, which leaves every request pending). A request that finds the worker
     // busy is dropped without an answer.
     void HandlerCapture(QImage frame);
+    // The same with the last frame still compressed: the worker decodes it on its own thread, so
+    // the request costs the GUI thread no full-size work. Null: no frame yet.
+    void HandlerCapture(qv::proc::FrameSourcePtr frame);
     // Request handling for matrices from a camera thread; -1 for an empty matrix, else 1.
     int HandlerCaptureMat(cv::Mat mat);
 
@@ -128,6 +132,17 @@ signals:
     void signal_backFailed();
     void signal_takeCapture(QString action, QString path, bool ret);
 
+public:
+    // The size, in pixels of a full unturned frame of `fullSize`, at which the next frame is
+    // shown (fitted and zoomed); empty while the widget has no size. A picture for the preview
+    // need not be larger than this.
+    QSize shownFrameSize(QSize fullSize) const;
+
+    // Shows a frame: `picture` stands for a full frame of `fullSize` (it may be a smaller decode
+    // of it, at least as large as shownFrameSize). Fit, zoom, rotation and the outline are those
+    // of the full frame.
+    void pushFrame(const QPixmap& picture, QSize fullSize, int cutType);
+
 public slots:
     void pushImage(QImage image);
     void pushPixmap(QPixmap image, int cutType = 0);
@@ -146,7 +161,7 @@ protected:
 private:
     void init(ScanOperation* worker);
     void resetView(bool trueSize);
-    bool drawOutline(QPixmap& shown, const QPixmap& frame, int angle);
+    bool drawOutline(QPixmap& shown, const QPixmap& picture, QSize fullSize, int angle);
     void publishShownPixmap();
     void paintPicture();
     void paintCutRect(QPainter& painter) const;
@@ -159,8 +174,12 @@ private:
     void moveCutRect(const QPoint& p);
     void resizeCutRect(const QPoint& p);
     int hitTest(const QPoint& p);
-    void startJob(qv::preview::RequestKind kind, const cv::Mat& frame, int cutType,
-                  bool withCutRect);
+    // The pending request a request entry serves now and clears: none without a frame (every
+    // request stays pending) or while the worker runs (the request is dropped unanswered).
+    std::optional<qv::preview::RequestKind> takeServableRequest(bool haveFrame);
+    // Gives the worker the settings of a request of `kind` and starts it on the frame it was
+    // handed (ScanOperation::setMat or setFrameSource).
+    void startJob(qv::preview::RequestKind kind, int cutType, bool withCutRect);
 
     ScanOperation* m_scanOperation = nullptr;
     QPixmap m_Pixmap;

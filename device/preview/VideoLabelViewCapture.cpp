@@ -44,22 +44,14 @@ bool VideoLabelView::isRequestPending(RequestKind kind) const
     return m_Requests.isPending(kind);
 }
 
-void VideoLabelView::HandlerCapture(QImage frame)
+namespace {
+
+// The request handling's own exception logging; no exception leaves a request.
+template <class F>
+void guardedRequest(F serve)
 {
     try {
-        if (frame.isNull())
-            return; // no frame yet: every request stays pending
-        const std::optional<RequestKind> kind = m_Requests.takeNext();
-        if (!kind)
-            return;
-        // A running job keeps the settings it started with; this request goes unanswered.
-        if (m_scanOperation->isRunning())
-            return;
-        // Converted only now that the frame will be used (a deep BGR copy the job may change).
-        cv::Mat mat = m_handlerImage.qImageToCvMat(frame);
-        frame = QImage();
-        startJob(*kind, mat, m_CutType, m_CutMode == 2);
-        mat.release();
+        serve();
     } catch (const std::exception& e) {
         qDebug() << "VideoLabelView::HandlerCapture:" << e.what();
     } catch (int value) {
@@ -73,8 +65,47 @@ void VideoLabelView::HandlerCapture(QImage frame)
     }
 }
 
-void VideoLabelView::startJob(RequestKind kind, const cv::Mat& frame, int cutType,
-                              bool withCutRect)
+} // namespace
+
+std::optional<RequestKind> VideoLabelView::takeServableRequest(bool haveFrame)
+{
+    if (!haveFrame)
+        return std::nullopt; // no frame yet: every request stays pending
+    const std::optional<RequestKind> kind = m_Requests.takeNext();
+    // A running job keeps the settings it started with; this request goes unanswered.
+    if (!kind || m_scanOperation->isRunning())
+        return std::nullopt;
+    return kind;
+}
+
+void VideoLabelView::HandlerCapture(QImage frame)
+{
+    guardedRequest([&] {
+        const std::optional<RequestKind> kind = takeServableRequest(!frame.isNull());
+        if (!kind)
+            return;
+        // Converted only now that the frame will be used (a deep BGR copy the job may change).
+        cv::Mat mat = m_handlerImage.qImageToCvMat(frame);
+        frame = QImage();
+        m_scanOperation->setMat(mat);
+        mat.release();
+        startJob(*kind, m_CutType, m_CutMode == 2);
+    });
+}
+
+void VideoLabelView::HandlerCapture(qv::proc::FrameSourcePtr frame)
+{
+    guardedRequest([&] {
+        const std::optional<RequestKind> kind = takeServableRequest(frame != nullptr);
+        if (!kind)
+            return;
+        // Decoded at full size by the job, on the worker's thread, into a buffer it keeps.
+        m_scanOperation->setFrameSource(std::move(frame));
+        startJob(*kind, m_CutType, m_CutMode == 2);
+    });
+}
+
+void VideoLabelView::startJob(RequestKind kind, int cutType, bool withCutRect)
 {
     ScanOperation* worker = m_scanOperation;
     if (CaptureRequests::savesPicture(kind)) {
@@ -95,7 +126,6 @@ void VideoLabelView::startJob(RequestKind kind, const cv::Mat& frame, int cutTyp
         worker->setFolder(m_OutputFolder);
         worker->setCommand(CaptureRequests::command(kind));
     }
-    worker->setMat(frame);
     worker->start(QThread::InheritPriority);
 }
 
@@ -127,7 +157,8 @@ int VideoLabelView::HandlerCaptureMat(cv::Mat mat)
                 m_scanOperation->setAutoCutRect(m_AutoCutRect);
             }
         }
-        startJob(*kind, work, cutType, false);
+        m_scanOperation->setMat(work);
+        startJob(*kind, cutType, false);
     } catch (const std::exception& e) {
         qDebug() << "VideoLabelView::HandlerCapture:" << e.what();
     }

@@ -40,11 +40,15 @@ const QVector<QRgb>& greyTable()
 // RGB32 / RGB888 image as a deep BGR matrix.
 cv::Mat bgrCopy(const QImage& image)
 {
+    if (image.format() == QImage::Format_RGB32) {
+        // In memory an RGB32 pixel is blue, green, red, 0xff: one pass drops the last byte.
+        cv::Mat bgr;
+        cv::cvtColor(wrap(image, CV_8UC4), bgr, cv::COLOR_BGRA2BGR);
+        return bgr;
+    }
     QImage rgb;
     try {
-        rgb = image.format() == QImage::Format_RGB32
-                  ? image.convertToFormat(QImage::Format_RGB888)
-                  : image.copy();
+        rgb = image.copy();
     } catch (const std::exception& e) {
         qDebug() << "HandlerImage::qImageToCvMat:" << e.what();
         rgb = image.copy();

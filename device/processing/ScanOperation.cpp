@@ -43,7 +43,20 @@ QV_SCAN_SETTER(setDelNoise, m_delNoise, int)
 QV_SCAN_SETTER(setDelFilter2d, m_delFilter2d, int)
 QV_SCAN_SETTER(setAutoCutRect, m_autoCutRect, const cv::RotatedRect&)
 QV_SCAN_SETTER(setCutRect, m_cutRect, const cv::Rect&)
-QV_SCAN_SETTER(setMat, m_mat, const cv::Mat&)
+
+void ScanOperation::setMat(const cv::Mat& mat)
+{
+    QMutexLocker locker(&m_settingsMutex);
+    m_mat = mat;
+    m_source.reset();
+}
+
+void ScanOperation::setFrameSource(qv::proc::FrameSourcePtr source)
+{
+    QMutexLocker locker(&m_settingsMutex);
+    m_source = std::move(source);
+    m_mat.release();
+}
 
 #undef QV_SCAN_SETTER
 
@@ -59,6 +72,7 @@ void ScanOperation::run()
 
     ScanSettings settings;
     cv::Mat frame;
+    FrameSourcePtr source;
     quint64 job = 0;
     {
         QMutexLocker locker(&m_settingsMutex);
@@ -78,10 +92,16 @@ void ScanOperation::run()
         m_command.clear();
         frame = m_mat;
         m_mat.release();
+        source = std::move(m_source);
+        m_source.reset();
     }
     emit jobStarted();
     if (settings.command.isEmpty())
         return;
+    if (source) {
+        frame = source->bgr(m_decodeBuffer);
+        source.reset();
+    }
 
     ScanResult result = runScanJob(settings, frame);
     frame.release();

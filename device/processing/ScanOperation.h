@@ -11,8 +11,10 @@
 // the worker idle and can start the next job at once.
 //
 // Ownership: setMat() shares the frame's pixels (no copy); the caller hands over a frame nobody
-// else reads, and the job changes it in place and drops it at its end.
+// else reads, and the job changes it in place and drops it at its end. A frame source given with
+// setFrameSource() is decoded by the job into the worker's own full-size buffer.
 
+#include "processing/FrameSource.h"
 #include "processing/HandlerImage.h"
 #include "processing/ScanJob.h"
 
@@ -44,6 +46,9 @@ public:
     void setAutoCutRect(const cv::RotatedRect& rect);
     void setCutRect(const cv::Rect& rect);
     void setMat(const cv::Mat& mat);
+    // The frame of the next job, to be decoded by the job itself on the worker's thread; replaces
+    // a frame given with setMat (and setMat replaces this one).
+    void setFrameSource(qv::proc::FrameSourcePtr source);
 
     // Page rectangle found by the last automatic-cut job (or set by setAutoCutRect).
     cv::RotatedRect autoCutRect() const;
@@ -98,7 +103,11 @@ private:
     cv::RotatedRect m_autoCutRect;
     cv::Rect m_cutRect;
     cv::Mat m_mat;
+    qv::proc::FrameSourcePtr m_source;
     QMutex m_mutex; // held by run() for the whole job
+    // The full-size picture a decoded frame source is written into, kept from job to job so that
+    // a capture does not touch fresh memory for it. Worker thread only, under m_mutex.
+    cv::Mat m_decodeBuffer;
     HandlerImage m_handlerImage; // not used by the worker
 
     mutable QMutex m_settingsMutex;

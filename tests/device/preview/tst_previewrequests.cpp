@@ -6,8 +6,13 @@
 #include "LogCapture.h"
 #include "PreviewFixtures.h"
 
+#include "api/FramePath.h"
+#include "capture/platform/virtual/VirtualCamera.h"
 #include "preview/VideoLabelView.h"
 #include "processing/ScanOperation.h"
+
+#include <QBuffer>
+#include <QFile>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -76,6 +81,31 @@ bool nextAnswer(QSignalSpy& spy, QList<QVariant>& answer)
     return true;
 }
 
+// A camera frame kept as the camera sent it (MJPG), for a request to decode on the worker.
+qv::proc::FrameSourcePtr keptFrame(const QByteArray& jpeg, bool flipH = false, QSize delivery = QSize())
+{
+    VideoFormat format;
+    format.subtype = vcap::MEDIASUBTYPE_MJPG;
+    format.flipHorizontal = flipH;
+    return std::make_shared<CameraFrame>(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                         int(jpeg.size()), format, delivery);
+}
+
+QByteArray jpegOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void resetOptions(VideoLabelView& view)
 {
     view.SetCutType(0);
@@ -108,6 +138,8 @@ private slots:
 
     void savedCrop_data();
     void savedCrop();
+    void savedPictureIsTheSameFromTheKeptFrame_data();
+    void savedPictureIsTheSameFromTheKeptFrame();
 
     void cameraThreadPath();
 };
@@ -344,12 +376,18 @@ void PreviewRequestsTest::savedCrop_data()
     QTest::addColumn<QRect>("rect");      // set directly; null: drawn with the mouse
     QTest::addColumn<QRect>("frameRect"); // what the worker receives
     QTest::addColumn<QSize>("saved");
-    QTest::newRow("set rectangle") << QRect(100, 50, 400, 300) << QRect(160, 80, 640, 480)
-                                   << QSize(640, 480);
-    QTest::newRow("drawn with the mouse") << QRect() << QRect(284, 220, 324, 196)
-                                          << QSize(324, 196);
-    QTest::newRow("out of range: the whole frame")
-        << QRect(2000000000, 0, 100, 100) << QRect() << QSize(1280, 960);
+    // Reduced: the preview shows a quarter-size decode standing for the frame, and the request
+    // decodes the kept camera frame on the worker; the rectangle maps as for the full frame.
+    QTest::addColumn<bool>("reduced");
+    for (const bool reduced : {false, true}) {
+        const char* how = reduced ? ", reduced picture" : "";
+        QTest::addRow("set rectangle%s", how) << QRect(100, 50, 400, 300) << QRect(160, 80, 640, 480)
+                                              << QSize(640, 480) << reduced;
+        QTest::addRow("drawn with the mouse%s", how) << QRect() << QRect(284, 220, 324, 196)
+                                                     << QSize(324, 196) << reduced;
+        QTest::addRow("out of range: the whole frame%s", how)
+            << QRect(2000000000, 0, 100, 100) << QRect() << QSize(1280, 960) << reduced;
+    }
 }
 
 void PreviewRequestsTest::savedCrop()
@@ -357,13 +395,17 @@ void PreviewRequestsTest::savedCrop()
     QFETCH(QRect, rect);
     QFETCH(QRect, frameRect);
     QFETCH(QSize, saved);
+    QFETCH(bool, reduced);
     VideoLabelView view;
     resetOptions(view);
     view.resize(640, 480);
     for (int i = 0; i < 5; ++i)
         view.OnZoomInImage();
     const QImage frame = quadrantFrame(QSize(1280, 960));
-    view.pushPixmap(QPixmap::fromImage(frame));
+    if (reduced)
+        view.pushFrame(QPixmap::fromImage(frame.scaled(320, 240)), frame.size(), 0);
+    else
+        view.pushPixmap(QPixmap::fromImage(frame));
     view.SetCutType(2);
     view.SetCutMode(2);
     view.grab();
@@ -382,7 +424,10 @@ void PreviewRequestsTest::savedCrop()
 
     QSignalSpy spy(&view, &VideoLabelView::signal_takeCapture);
     view.SetCapture();
-    view.HandlerCapture(frame);
+    if (reduced)
+        view.HandlerCapture(keptFrame(jpegOf(frame)));
+    else
+        view.HandlerCapture(frame);
     QList<QVariant> answer;
     QVERIFY(nextAnswer(spy, answer));
     QCOMPARE(answer.at(0).toString(), QStringLiteral("capture"));
@@ -390,6 +435,86 @@ void PreviewRequestsTest::savedCrop()
     const QImage file(answer.at(1).toString());
     QCOMPARE(file.size(), saved);
     resetOptions(view);
+}
+
+void PreviewRequestsTest::savedPictureIsTheSameFromTheKeptFrame_data()
+{
+    QTest::addColumn<int>("cutType");
+    QTest::addColumn<int>("rights");
+    QTest::addColumn<int>("colorType");
+    QTest::addColumn<int>("formatType");
+    QTest::addColumn<bool>("cleanups");
+    QTest::addColumn<bool>("flipH");
+    QTest::addColumn<QSize>("delivery");
+    QTest::newRow("automatic cut and every cleanup, jpg")
+        << 1 << 0 << 0 << 0 << true << false << QSize();
+    QTest::newRow("turned, grey, png") << 0 << 1 << 1 << 2 << false << false << QSize();
+    QTest::newRow("mirrored camera, black and white, automatic cut")
+        << 1 << 0 << 2 << 2 << false << true << QSize();
+    QTest::newRow("enlarged delivery, automatic cut and every cleanup")
+        << 1 << 0 << 0 << 2 << true << false << QSize(1836, 1377);
+    QTest::newRow("code search") << -1 << 0 << 0 << 0 << false << false << QSize();
+}
+
+// A request served from the kept camera frame (decoded on the worker's thread) saves the very
+// file that the decoded frame itself gave.
+void PreviewRequestsTest::savedPictureIsTheSameFromTheKeptFrame()
+{
+    QFETCH(int, cutType);
+    QFETCH(int, rights);
+    QFETCH(int, colorType);
+    QFETCH(int, formatType);
+    QFETCH(bool, cleanups);
+    QFETCH(bool, flipH);
+    QFETCH(QSize, delivery);
+    vcap::VirtualCameraSetup setup;
+    const QByteArray jpeg = vcap::VirtualCameraHub::mjpgFrame(setup, 1632, 1224);
+    QVERIFY(!jpeg.isEmpty());
+    VideoFormat format;
+    format.subtype = vcap::MEDIASUBTYPE_MJPG;
+    format.flipHorizontal = flipH;
+    const QImage decoded = decodeCameraFrame(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                             int(jpeg.size()), format, delivery);
+    QVERIFY(!decoded.isNull());
+
+    QList<QByteArray> files;
+    QStringList texts;
+    for (const bool fromKept : {false, true}) {
+        VideoLabelView view;
+        resetOptions(view);
+        view.resize(400, 300);
+        view.SetCutType(cutType < 0 ? 0 : cutType);
+        view.SetColorType(colorType);
+        view.SetFormatType(formatType);
+        view.SetDelBgColor(cleanups ? 1 : 0);
+        view.SetDelBlackEdge(cleanups ? 1 : 0);
+        view.SetDelNoise(cleanups ? 1 : 0);
+        for (int i = 0; i < rights; ++i)
+            view.OnRightRotate();
+        QSignalSpy spy(&view, &VideoLabelView::signal_takeCapture);
+        if (cutType < 0)
+            view.SetQrcode();
+        else
+            view.SetCapture();
+        if (fromKept)
+            view.HandlerCapture(keptFrame(jpeg, flipH, delivery));
+        else
+            view.HandlerCapture(decoded);
+        QList<QVariant> answer;
+        QVERIFY(nextAnswer(spy, answer));
+        QVERIFY(answer.at(2).toBool());
+        texts << answer.at(1).toString();
+        if (cutType >= 0)
+            files << fileBytes(answer.at(1).toString());
+        resetOptions(view);
+    }
+    if (cutType < 0) {
+        QVERIFY(!texts.at(0).isEmpty());
+        QCOMPARE(texts.at(1), texts.at(0));
+        return;
+    }
+    QVERIFY(!files.at(0).isEmpty());
+    QVERIFY(files.at(0) == files.at(1));
 }
 
 void PreviewRequestsTest::cameraThreadPath()

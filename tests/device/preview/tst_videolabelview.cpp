@@ -1,6 +1,6 @@
 // The preview widget's view: view operations, the context menu, the wheel, what a pushed frame
-// looks like on the widget (fit, centring, 1:1, pan, quarter turns, document outline), the
-// web-display signal, its log lines and its output folder.
+// looks like on the widget (fit, centring, 1:1, pan, quarter turns, document outline, a reduced
+// picture standing for a full frame), the web-display signal, its log lines and its output folder.
 
 #include "QvTest.h"
 
@@ -68,6 +68,11 @@ private slots:
     void quarterTurns();
     void documentOutline_data();
     void documentOutline();
+    void shownFrameSize_data();
+    void shownFrameSize();
+    void reducedPictureKeepsTheFullFrameGeometry_data();
+    void reducedPictureKeepsTheFullFrameGeometry();
+    void reducedPictureOutlineHasTheFullFrameWidth();
     void zeroSizeWidgetKeepsPictureAndFit();
     void webDisplaySignal();
 
@@ -343,6 +348,110 @@ void VideoLabelViewTest::documentOutline()
     // Nothing green far from the page.
     QVERIFY(!greenNear(rights ? QPoint(150, 30) : QPoint(30, 150)));
     QVERIFY(!greenNear(rights ? QPoint(150, 200) : QPoint(200, 150)));
+}
+
+void VideoLabelViewTest::shownFrameSize_data()
+{
+    // How large a picture of a 3264 x 2448 frame must be for a 640 x 480 view, in unturned frame
+    // pixels: never more than what is shown, and the whole frame at 1:1.
+    QTest::addColumn<QSize>("widget");
+    QTest::addColumn<int>("rights");
+    QTest::addColumn<int>("zoomIns");
+    QTest::addColumn<bool>("trueSize");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("fit") << QSize(640, 480) << 0 << 0 << false << QSize(640, 480);
+    QTest::newRow("fit, zoomed in") << QSize(640, 480) << 0 << 2 << false << QSize(704, 528);
+    QTest::newRow("fit, turned") << QSize(640, 480) << 1 << 0 << false << QSize(480, 360);
+    QTest::newRow("1:1") << QSize(640, 480) << 0 << 0 << true << QSize(3264, 2448);
+    QTest::newRow("1:1, zoomed in") << QSize(640, 480) << 0 << 2 << true << QSize(3590, 2693);
+    QTest::newRow("no size") << QSize(0, 0) << 0 << 0 << false << QSize();
+}
+
+void VideoLabelViewTest::shownFrameSize()
+{
+    QFETCH(QSize, widget);
+    QFETCH(int, rights);
+    QFETCH(int, zoomIns);
+    QFETCH(bool, trueSize);
+    QFETCH(QSize, expected);
+    VideoLabelView view;
+    view.resize(widget);
+    if (trueSize)
+        view.OnTrueSize();
+    for (int i = 0; i < rights; ++i)
+        view.OnRightRotate();
+    for (int i = 0; i < zoomIns; ++i)
+        view.OnZoomInImage();
+    QCOMPARE(view.shownFrameSize(QSize(3264, 2448)), expected);
+}
+
+void VideoLabelViewTest::reducedPictureKeepsTheFullFrameGeometry_data()
+{
+    QTest::addColumn<int>("rights");
+    QTest::addColumn<int>("zoomIns");
+    QTest::newRow("fit") << 0 << 0;
+    QTest::newRow("zoomed in") << 0 << 3;
+    QTest::newRow("turned") << 1 << 0;
+    QTest::newRow("turned back and zoomed") << 3 << 5;
+}
+
+// A quarter-size decode of a 1280 x 960 frame is shown exactly where and as large as the frame
+// itself: fit, origin, crop conversion and colours are those of the full frame.
+void VideoLabelViewTest::reducedPictureKeepsTheFullFrameGeometry()
+{
+    QFETCH(int, rights);
+    QFETCH(int, zoomIns);
+    const QImage full = quadrantFrame(QSize(1280, 960));
+    const QImage reduced = full.scaled(320, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    VideoLabelView fromFull, fromReduced;
+    for (VideoLabelView* view : {&fromFull, &fromReduced}) {
+        view->resize(300, 200);
+        for (int i = 0; i < rights; ++i)
+            view->OnRightRotate();
+        for (int i = 0; i < zoomIns; ++i)
+            view->OnZoomInImage();
+    }
+    fromFull.pushPixmap(QPixmap::fromImage(full));
+    fromReduced.pushFrame(QPixmap::fromImage(reduced), full.size(), 0);
+
+    QCOMPARE(fromReduced.fitScale(), fromFull.fitScale());
+    QCOMPARE(fromReduced.shownPixmap().size(), fromFull.shownPixmap().size());
+    const QImage a = grabbed(fromFull), b = grabbed(fromReduced);
+    QCOMPARE(fromReduced.imageOrigin(), fromFull.imageOrigin());
+    for (const QPoint& p : {QPoint(20, 20), QPoint(280, 20), QPoint(20, 180), QPoint(280, 180), QPoint(150, 100)})
+        QVERIFY2(near(a.pixelColor(p), b.pixelColor(p), 40), qPrintable(QString("at %1,%2").arg(p.x()).arg(p.y())));
+
+    fromFull.setCutRect(QRect(10, 20, 100, 60));
+    fromReduced.setCutRect(QRect(10, 20, 100, 60));
+    QCOMPARE(fromReduced.frameCutRect(), fromFull.frameCutRect());
+}
+
+// The outline's line is as wide as the full frame's columns make it, whatever picture stands for
+// the frame.
+void VideoLabelViewTest::reducedPictureOutlineHasTheFullFrameWidth()
+{
+    // A white page (full-frame pixels 400..1199 x 300..899) on a dark desk, shown 1:1 in a
+    // 1600 x 1200 view; the line is 1600 / 800 + 1 = 3 pixels wide.
+    QImage full = solidFrame(QSize(1600, 1200), QColor(30, 30, 30));
+    {
+        QPainter p(&full);
+        p.fillRect(400, 300, 800, 600, Qt::white);
+    }
+    const QImage reduced = full.scaled(400, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    auto greenRun = [](const QImage& shown) {
+        int count = 0;
+        for (int x = 370; x < 430; ++x)
+            count += isGreenish(shown.pixelColor(x, 600)) ? 1 : 0;
+        return count;
+    };
+    VideoLabelView fromFull, fromReduced;
+    fromFull.resize(1600, 1200);
+    fromReduced.resize(1600, 1200);
+    fromFull.pushPixmap(QPixmap::fromImage(full), 1);
+    fromReduced.pushFrame(QPixmap::fromImage(reduced), full.size(), 1);
+    const int fullRun = greenRun(fromFull.shownPixmap().toImage());
+    QCOMPARE(fullRun, 3);
+    QCOMPARE(greenRun(fromReduced.shownPixmap().toImage()), fullRun);
 }
 
 void VideoLabelViewTest::zeroSizeWidgetKeepsPictureAndFit()
