@@ -5,6 +5,7 @@
 #include "BenchHost.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <opencv2/imgcodecs.hpp>
 #include <turbojpeg.h>
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
             return 1;
         }
         const double spent = bench::now() - t0;
+        // QV_BENCH_KEEP names a file that receives the first saved capture, to compare the saved
+        // picture between builds.
+        if (i == 0 && qEnvironmentVariableIsSet("QV_BENCH_KEEP"))
+            QFile::copy(QString::fromStdString(record.result), qEnvironmentVariable("QV_BENCH_KEEP"));
         const double base = baselineOnce(jpeg, basePath);
         if (i == 0)
             continue; // warm-up
