@@ -99,8 +99,10 @@ QSize jpegScaledSize(QSize full, QSize atLeast)
     QSize best = full;
     for (int i = 0; factors && i < count; ++i) {
         const tjscalingfactor& f = factors[i];
-        if (f.num >= f.denom)
-            continue; // only reductions
+        // Only the halvings: the decoder reduces by 1/2, 1/4 and 1/8 with its fast transforms,
+        // while 3/8, 5/8, 3/4 and 7/8 cost as much as a full decode.
+        if (f.num != 1 || f.denom < 2)
+            continue;
         const QSize scaled(TJSCALED(full.width(), f), TJSCALED(full.height(), f));
         if (scaled.width() >= atLeast.width() && scaled.height() >= atLeast.height() &&
             qint64(scaled.width()) * scaled.height() < qint64(best.width()) * best.height())

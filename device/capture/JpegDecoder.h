@@ -15,9 +15,9 @@ namespace qv {
 // frame decodes with its missing part filled, as libjpeg does.
 QImage decodeJpegPooled(const uchar* data, uint length, bool* handled);
 
-// The same at a reduced scale: the smallest of the decoder's scales (1/8 to 8/8 of each side)
-// whose picture still covers `atLeast`; an empty `atLeast`, or one no reduced scale covers,
-// decodes at full size. `*fullSize` is the picture's size at full scale.
+// The same at a reduced scale: the smallest of 1/2, 1/4 and 1/8 of each side (the reductions the
+// decoder makes cheaply) whose picture still covers `atLeast`; an empty `atLeast`, or one no
+// reduced scale covers, decodes at full size. `*fullSize` is the picture's size at full scale.
 QImage decodeJpegPooledScaled(const uchar* data, uint length, QSize atLeast, QSize* fullSize, bool* handled);
 
 // The size the decoder gives a picture of `full` pixels at the scale chosen for `atLeast`.

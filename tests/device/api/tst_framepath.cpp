@@ -86,10 +86,12 @@ private slots:
         QTest::addColumn<QSize>("full");
         QTest::addColumn<QSize>("atLeast");
         QTest::addColumn<QSize>("expected");
-        // The preview of a 1280 x 800 window fits 3264 x 2448 into 1066 x 800: 3/8 covers it.
-        QTest::newRow("fit") << QSize(3264, 2448) << QSize(1066, 800) << QSize(1224, 918);
+        // The preview of a 1280 x 800 window fits 3264 x 2448 into 1066 x 800: a half covers it
+        // (3/8 would too, but costs the decoder as much as the full picture).
+        QTest::newRow("fit") << QSize(3264, 2448) << QSize(1066, 800) << QSize(1632, 1224);
+        QTest::newRow("a quarter") << QSize(3264, 2448) << QSize(800, 600) << QSize(816, 612);
         QTest::newRow("one eighth") << QSize(3264, 2448) << QSize(100, 80) << QSize(408, 306);
-        QTest::newRow("just above a half") << QSize(4000, 3000) << QSize(2001, 1000) << QSize(2500, 1875);
+        QTest::newRow("just above a half") << QSize(4000, 3000) << QSize(2001, 1000) << QSize(4000, 3000);
         QTest::newRow("1:1 needs every pixel") << QSize(3264, 2448) << QSize(3264, 2448) << QSize(3264, 2448);
         QTest::newRow("zoomed past the frame") << QSize(3264, 2448) << QSize(5000, 4000) << QSize(3264, 2448);
         QTest::newRow("nothing shown yet") << QSize(3264, 2448) << QSize() << QSize(3264, 2448);
