@@ -2,26 +2,19 @@
 // small enough), and the full frame a request decodes on the worker's thread, which must be the
 // very picture the full decode gives (mirrored, scaled to the delivery size, any colour space).
 
+#include "JpegBytes.h"
 #include "QvTest.h"
 
 #include "api/FramePath.h"
 #include "capture/JpegDecoder.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <opencv2/core.hpp>
 
 namespace {
 
-QByteArray jpegOf(const QImage& image, int quality = 92)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
-}
+using qvtest::jpegOf;
 
 // Quadrants of four colours with some texture, so that mirroring and scaling show.
 QImage testPicture(int w, int h)

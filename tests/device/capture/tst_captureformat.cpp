@@ -1,19 +1,11 @@
 #include "capture/CaptureFormat.h"
 
+#include "JpegBytes.h"
 #include "QvTest.h"
-
-#include <QBuffer>
 
 namespace {
 
-QByteArray jpegOf(const QImage& image, int quality = 90)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
-    return bytes;
-}
+using qvtest::jpegOf;
 
 QImage testPicture(int w, int h)
 {

@@ -1,6 +1,7 @@
 // Requests served through a real capture worker, and the manual crop rectangle: editing it with
 // the mouse, and the size of the file saved for a rectangle drawn at a zoom and a fit.
 
+#include "JpegBytes.h"
 #include "QvTest.h"
 
 #include "LogCapture.h"
@@ -11,9 +12,7 @@
 #include "preview/VideoLabelView.h"
 #include "processing/ScanOperation.h"
 
-#include <QBuffer>
 #include <QFile>
-
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -93,11 +92,7 @@ qv::proc::FrameSourcePtr keptFrame(const QByteArray& jpeg, bool flipH = false, Q
 
 QByteArray jpegOf(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
+    return qvtest::jpegOf(image, 95);
 }
 
 QByteArray fileBytes(const QString& path)
