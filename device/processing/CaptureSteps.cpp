@@ -2,6 +2,7 @@
 
 #include "processing/CvCompat.h"
 #include "processing/PageFilters.h"
+#include "processing/RowStrips.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -43,12 +44,24 @@ cv::Mat deskew(const cv::Mat& image, const cv::RotatedRect& page, const DeskewPl
 {
     if (plan.size.width <= 0 || plan.size.height <= 0)
         return image;
+    // The cut reads the straightened image only from floor(centre - (size - 1) / 2) on, size + 1
+    // pixels each way, so only that region (one pixel more on each side) is straightened; where
+    // it meets the image's edge the cut repeats the same edge pixels as on the whole image.
+    const cv::Point2f corner(page.center.x - (plan.size.width - 1) * 0.5f,
+                             page.center.y - (plan.size.height - 1) * 0.5f);
+    const cv::Rect needed(cvFloor(corner.x) - 1, cvFloor(corner.y) - 1, plan.size.width + 3,
+                          plan.size.height + 3);
+    cv::Rect region = needed & cv::Rect(0, 0, image.cols, image.rows);
+    if (region.empty())
+        region = cv::Rect(0, 0, image.cols, image.rows);
     const cv::Mat turn = cv::getRotationMatrix2D(page.center, plan.angle, 1.0);
     cv::Mat straight;
-    cv::warpAffine(image, straight, turn, image.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(0));
+    warpAffineRegion(image, straight, turn, region, cv::INTER_CUBIC);
+    // The centre moves by whole pixels, which is exact in float for any centre inside the image.
+    const cv::Point2f centre(page.center.x - static_cast<float>(region.x),
+                             page.center.y - static_cast<float>(region.y));
     cv::Mat patch;
-    cv::getRectSubPix(straight, plan.size, page.center, patch);
+    cv::getRectSubPix(straight, plan.size, centre, patch);
     return patch;
 }
 
@@ -56,8 +69,17 @@ cv::Mat denoise(const cv::Mat& image, int delNoise)
 {
     if (delNoise != 1)
         return image;
-    cv::Mat out;
-    cv::medianBlur(image, out, kMedianAperture);
+    // OpenCV runs this median filter on one thread; bands of rows with two rows of context on
+    // each side give the same pixels (the filter repeats the edge only at the image's own edge).
+    cv::Mat out(image.size(), image.type());
+    const int context = kMedianAperture / 2;
+    forRowBands(image.rows, 64, [&](int first, int end) {
+        const int from = std::max(first - context, 0);
+        const int to = std::min(end + context, image.rows);
+        cv::Mat band;
+        cv::medianBlur(image.rowRange(from, to), band, kMedianAperture);
+        band.rowRange(first - from, end - from).copyTo(out.rowRange(first, end));
+    });
     return out;
 }
 

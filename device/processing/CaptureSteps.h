@@ -29,8 +29,9 @@ cv::Mat applyRotation(const cv::Mat& image, int rotateAngle);
 
 // Straightens and cuts the page: rotates the whole image by plan.angle about the page's centre
 // (bicubic, black border), then takes the plan.size patch centred on the page's centre, sampled
-// bilinearly, edges repeated. A plan of zero width or height cuts nothing: the image itself is
-// answered.
+// bilinearly, edges repeated. Only the part of the rotated image that the patch reads is
+// computed; the patch is the same as from the whole rotated image. A plan of zero width or
+// height cuts nothing: the image itself is answered.
 cv::Mat deskew(const cv::Mat& image, const cv::RotatedRect& page, const DeskewPlan& plan);
 
 // Median filter with a 5 x 5 aperture when `delNoise` is 1; otherwise the image itself.

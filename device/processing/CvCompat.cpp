@@ -1,6 +1,10 @@
 #include "processing/CvCompat.h"
 
+#include "processing/RowStrips.h"
+
 #include <opencv2/imgproc.hpp>
+
+#include <vector>
 
 namespace qv::proc {
 
@@ -71,6 +75,70 @@ cv::Mat quadrangleSubPixOnBlackCanvas(const cv::Mat& src, cv::Point offset, cons
                    cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
                    cv::Scalar::all(0));
     return dst;
+}
+
+void warpAffineRegion(const cv::Mat& src, cv::Mat& dst, const cv::Mat& forward, cv::Rect region,
+                      int interpolation)
+{
+    // cv::warpAffine inverts the forward matrix in double precision, then maps each destination
+    // pixel (x, y) to round(m0 x * 1024) + round((m1 y + m2) * 1024) + 16 in 1/1024 pixel, whose
+    // integer part and 1/32 fraction select the source pixel and the interpolation weights.
+    double m[6];
+    cv::Mat matrix(2, 3, CV_64F, m);
+    forward.convertTo(matrix, CV_64F);
+    double d = m[0] * m[4] - m[1] * m[3];
+    d = d != 0 ? 1. / d : 0;
+    const double a11 = m[4] * d;
+    const double a22 = m[0] * d;
+    m[0] = a11;
+    m[1] *= -d;
+    m[3] *= -d;
+    m[4] = a22;
+    const double b1 = -m[0] * m[2] - m[1] * m[5];
+    const double b2 = -m[3] * m[2] - m[4] * m[5];
+    m[2] = b1;
+    m[5] = b2;
+
+    constexpr int kAbBits = 10;
+    constexpr int kAbScale = 1 << kAbBits;
+    constexpr int kInterBits = 5;
+    constexpr int kTableSize = 1 << kInterBits;
+    constexpr int kRoundDelta = kAbScale / kTableSize / 2;
+    std::vector<int> dx(region.width), dy(region.width);
+    for (int i = 0; i < region.width; ++i) {
+        const int x = region.x + i;
+        dx[i] = cv::saturate_cast<int>(m[0] * x * kAbScale);
+        dy[i] = cv::saturate_cast<int>(m[3] * x * kAbScale);
+    }
+
+    dst.create(region.size(), src.type());
+    constexpr int kBlockRows = 32;
+    constexpr int kBlockCols = 128;
+    forRowBands(region.height, kBlockRows, [&](int first, int end) {
+        cv::Mat positions(kBlockRows, kBlockCols, CV_16SC2);
+        cv::Mat weights(kBlockRows, kBlockCols, CV_16UC1);
+        for (int x0 = 0; x0 < region.width; x0 += kBlockCols) {
+            const cv::Rect block(0, 0, std::min(kBlockCols, region.width - x0), end - first);
+            cv::Mat xy = positions(block);
+            cv::Mat alpha = weights(block);
+            for (int row = 0; row < block.height; ++row) {
+                const int y = region.y + first + row;
+                const int x0Fixed = cv::saturate_cast<int>((m[1] * y + m[2]) * kAbScale) + kRoundDelta;
+                const int y0Fixed = cv::saturate_cast<int>((m[4] * y + m[5]) * kAbScale) + kRoundDelta;
+                short* p = xy.ptr<short>(row);
+                ushort* a = alpha.ptr<ushort>(row);
+                for (int i = 0; i < block.width; ++i) {
+                    const int sx = (x0Fixed + dx[x0 + i]) >> (kAbBits - kInterBits);
+                    const int sy = (y0Fixed + dy[x0 + i]) >> (kAbBits - kInterBits);
+                    p[2 * i] = cv::saturate_cast<short>(sx >> kInterBits);
+                    p[2 * i + 1] = cv::saturate_cast<short>(sy >> kInterBits);
+                    a[i] = static_cast<ushort>((sy & (kTableSize - 1)) * kTableSize + (sx & (kTableSize - 1)));
+                }
+            }
+            cv::Mat out = dst(cv::Rect(x0, first, block.width, block.height));
+            cv::remap(src, out, xy, alpha, interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        }
+    });
 }
 
 } // namespace qv::proc

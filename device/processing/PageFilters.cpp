@@ -1,6 +1,7 @@
 #include "processing/PageFilters.h"
 
 #include "processing/CvCompat.h"
+#include "processing/RowStrips.h"
 
 #include <QDebug>
 #include <QString>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace qv::proc {
@@ -25,19 +27,19 @@ constexpr float kGamma = 0.4f;
 constexpr int kContourAreaLimit = 30000;
 constexpr int kRunLength = 3;
 
-// The four edge scans of the border mask on one line of pixels. `at(i)`
-// reads the i-th pixel in scan order, `position(i)` is its position on the line. Answers the
-// position of the run's first pixel, or -1 when the line holds no run.
-template <class At, class Position>
-int firstRunStart(int length, At at, Position position)
+// The run rule of the four edge scans, fed with the positions of a line's 255 pixels in scan
+// order; the drawn lines are thin, so the scans jump from one such pixel to the next (memchr)
+// instead of testing every pixel.
+struct RunScan
 {
     int run = 0;
     int last = 0;
     int start = 0;
-    for (int i = 0; i < length; ++i) {
-        if (at(i) != 255)
-            continue;
-        const int p = position(i);
+
+    // Takes the next 255 pixel at position p; true when the run is complete (its first pixel
+    // is `start`).
+    bool take(int p)
+    {
         if (std::abs(p - last) == 1) {
             ++run;
         } else {
@@ -45,8 +47,37 @@ int firstRunStart(int length, At at, Position position)
             start = p;
         }
         last = p;
-        if (run > 1)
-            return start;
+        return run > 1;
+    }
+};
+
+// Position of the first pixel of the first run from the left, or -1 when the row holds none.
+int runFromLeft(const uchar* row, int cols)
+{
+    RunScan scan;
+    const uchar* end = row + cols;
+    for (const uchar* p = row; p < end; ++p) {
+        p = static_cast<const uchar*>(std::memchr(p, 255, static_cast<size_t>(end - p)));
+        if (!p)
+            break;
+        if (scan.take(static_cast<int>(p - row)))
+            return scan.start;
+    }
+    return -1;
+}
+
+// The same from the right.
+int runFromRight(const uchar* row, int cols)
+{
+    RunScan scan;
+    size_t left = static_cast<size_t>(cols);
+    while (left > 0) {
+        const auto* p = static_cast<const uchar*>(memrchr(row, 255, left));
+        if (!p)
+            break;
+        left = static_cast<size_t>(p - row);
+        if (scan.take(static_cast<int>(left)))
+            return scan.start;
     }
     return -1;
 }
@@ -59,13 +90,10 @@ void scanRows(const cv::Mat& bin, cv::Mat& mask)
         for (int r = range.start; r < range.end; ++r) {
             const uchar* in = bin.ptr<uchar>(r);
             uchar* out = mask.ptr<uchar>(r);
-            const int left = firstRunStart(
-                cols, [in](int i) { return in[i]; }, [](int i) { return i; });
+            const int left = runFromLeft(in, cols);
             const int leftEnd = left < 0 ? cols : std::min(left + kRunLength, cols);
             std::fill(out, out + leftEnd, uchar(255));
-            const int right = firstRunStart(
-                cols, [in, cols](int i) { return in[cols - 1 - i]; },
-                [cols](int i) { return cols - 1 - i; });
+            const int right = runFromRight(in, cols);
             const int rightBegin = right < 0 ? 0 : std::max(right - kRunLength + 1, 0);
             std::fill(out + rightBegin, out + cols, uchar(255));
         }
@@ -76,9 +104,7 @@ void scanRows(const cv::Mat& bin, cv::Mat& mask)
 // its own scan state while the rows pass by.
 struct ColumnScan
 {
-    int run = 0;
-    int last = 0;
-    int start = 0;
+    RunScan scan;
     int found = -1;
 };
 
@@ -89,19 +115,16 @@ void scanColumnRange(const cv::Mat& bin, int c0, int c1, bool fromTop, std::vect
     for (int i = 0; i < bin.rows && open > 0; ++i) {
         const int p = fromTop ? i : bin.rows - 1 - i;
         const uchar* in = bin.ptr<uchar>(p);
-        for (int c = c0; c < c1; ++c) {
-            ColumnScan& s = state[c - c0];
-            if (s.found >= 0 || in[c] != 255)
+        const uchar* end = in + c1;
+        for (const uchar* q = in + c0; q < end; ++q) {
+            q = static_cast<const uchar*>(std::memchr(q, 255, static_cast<size_t>(end - q)));
+            if (!q)
+                break;
+            ColumnScan& s = state[q - in - c0];
+            if (s.found >= 0)
                 continue;
-            if (std::abs(p - s.last) == 1) {
-                ++s.run;
-            } else {
-                s.run = 0;
-                s.start = p;
-            }
-            s.last = p;
-            if (s.run > 1) {
-                s.found = s.start;
+            if (s.scan.take(p)) {
+                s.found = s.scan.start;
                 --open;
             }
         }
@@ -129,9 +152,10 @@ void scanColumns(const cv::Mat& bin, cv::Mat& mask)
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
         for (int r = range.start; r < range.end; ++r) {
             uchar* out = mask.ptr<uchar>(r);
+            // Without branches, so that the compiler can do several columns at once.
             for (int c = 0; c < cols; ++c) {
-                if (r < topEnd[c] || r >= bottomBegin[c])
-                    out[c] = 255;
+                const bool edge = (r < topEnd[c]) | (r >= bottomBegin[c]);
+                out[c] = edge ? uchar(255) : out[c];
             }
         }
     });
@@ -142,10 +166,17 @@ void scanColumns(const cv::Mat& bin, cv::Mat& mask)
 // Answers whether anything was drawn.
 bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
 {
-    cv::Mat corrected;
-    gammaCorrect(image, corrected, kGamma);
-    cv::Mat bin = greyOfStoredOrder(corrected);
-    corrected.release();
+    // Gamma correction and grey conversion a band at a time: the same two OpenCV calls per pixel
+    // as on the whole image, without a corrected copy of it.
+    static const cv::Mat table = gammaTable(kGamma);
+    lines.create(image.size(), CV_8UC1);
+    cv::Mat& bin = lines;
+    forRowBands(image.rows, 16, [&](int first, int end) {
+        cv::Mat corrected;
+        cv::LUT(image.rowRange(first, end), table, corrected);
+        cv::Mat grey = bin.rowRange(first, end);
+        cv::cvtColor(corrected, grey, cv::COLOR_RGB2GRAY);
+    });
     cv::threshold(bin, bin, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     std::vector<std::vector<cv::Point>> contours;
     findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
@@ -153,7 +184,6 @@ bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
     // 2.4's contour search left no 255 in bin; start the drawing from that state. Drawing a
     // contour at depth 2 of the linked list drew it and every contour after it, so everything
     // from the first contour above the limit on is drawn.
-    lines = std::move(bin);
     lines.setTo(0);
     std::size_t first = contours.size();
     for (std::size_t i = 0; i < contours.size(); ++i) {
@@ -172,6 +202,70 @@ bool isColour(const cv::Mat& image)
     return !image.empty() && image.type() == CV_8UC3;
 }
 
+// Whole-image scratch pictures of the calling thread, kept from one capture to the next: a fresh
+// picture of a camera frame's size costs thousands of page faults, which in a virtual machine
+// or on a busy one take longer than the work done in it. A slot has one user at a time; nothing
+// that leaves this file refers to one.
+enum class Scratch { Lines, Mask, Grey, Mean, Count };
+
+cv::Mat& scratch(Scratch slot)
+{
+    thread_local cv::Mat pictures[static_cast<int>(Scratch::Count)];
+    return pictures[static_cast<int>(slot)];
+}
+
+void maskFromLines(const cv::Mat& lines, cv::Mat& mask)
+{
+    mask.create(lines.size(), CV_8UC1);
+    mask.setTo(0);
+    scanRows(lines, mask);
+    scanColumns(lines, mask);
+}
+
+// The border mask of a colour image into `mask`; answers whether a contour was drawn.
+bool borderMaskInto(const cv::Mat& image, cv::Mat& mask)
+{
+    cv::Mat& lines = scratch(Scratch::Lines);
+    const bool drew = drawLargeContours(image, lines);
+    maskFromLines(lines, mask);
+    return drew;
+}
+
+// Rows a band of the in-place loops holds.
+constexpr int kBandRows = 32;
+
+// The mean of each pixel's 179 x 179 neighbourhood (edges repeated) as cv::adaptiveThreshold
+// computes it, a band at a time: OpenCV's box filter runs on one thread, and a band of the
+// whole image reads its context rows from the image as the whole filter does.
+void adaptiveMean(const cv::Mat& grey, cv::Mat& mean)
+{
+    mean.create(grey.size(), CV_8UC1);
+    forRowBands(grey.rows, 64, [&](int first, int end) {
+        cv::Mat out = mean.rowRange(first, end);
+        cv::boxFilter(grey.rowRange(first, end), out, CV_8U, cv::Size(kAdaptiveBlock, kAdaptiveBlock),
+                      cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+    });
+}
+
+// cv::adaptiveThreshold's mean method, binary, maximum 255: 255 when the grey value exceeds the
+// mean minus the constant (rounded up, as OpenCV does), else 0.
+uchar adaptiveValue(uchar grey, uchar mean)
+{
+    static const int constant = cvCeil(kAdaptiveConstant);
+    return int(grey) - int(mean) > -constant ? 255 : 0;
+}
+
+// The sharpening of background removal: per channel 5 x pixel - 2 x the pixel above - 1.5 x the
+// pixel below, borders reflected without repeating the edge pixel. `rows` may be a band of a
+// larger image: its rows above and below are then read from there.
+cv::Mat sharpened(const cv::Mat& rows)
+{
+    static const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -2, 0, 0, 5, 0, 0, -1.5f, 0);
+    cv::Mat sharp;
+    cv::filter2D(rows, sharp, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+    return sharp;
+}
+
 } // namespace
 
 cv::Mat greyOfStoredOrder(const cv::Mat& colour)
@@ -185,7 +279,8 @@ cv::RotatedRect detectDocument(const cv::Mat& frame)
 {
     cv::RotatedRect rect;
     try {
-        cv::Mat bin = greyOfStoredOrder(frame);
+        cv::Mat& bin = scratch(Scratch::Lines);
+        cv::cvtColor(frame, bin, cv::COLOR_RGB2GRAY);
         cv::threshold(bin, bin, kDetectionThreshold, 255, cv::THRESH_BINARY);
         std::vector<std::vector<cv::Point>> contours;
         if (!bin.empty())
@@ -237,9 +332,8 @@ cv::Mat borderLines(const cv::Mat& image, bool* drew)
 
 cv::Mat borderMaskFromLines(const cv::Mat& lines)
 {
-    cv::Mat mask = cv::Mat::zeros(lines.size(), CV_8UC1);
-    scanRows(lines, mask);
-    scanColumns(lines, mask);
+    cv::Mat mask;
+    maskFromLines(lines, mask);
     return mask;
 }
 
@@ -249,16 +343,24 @@ cv::Mat buildBorderMask(const cv::Mat& image, bool* drewContour)
         *drewContour = false;
     if (!isColour(image))
         return cv::Mat();
-    return borderMaskFromLines(borderLines(image, drewContour));
+    cv::Mat mask;
+    const bool drew = borderMaskInto(image, mask);
+    if (drewContour)
+        *drewContour = drew;
+    return mask;
 }
 
 void deleteBlackEdge(cv::Mat& image)
 {
-    bool drew = false;
-    const cv::Mat mask = buildBorderMask(image, &drew);
-    if (!drew)
+    if (!isColour(image))
         return;
-    image.setTo(cv::Scalar::all(255), mask);
+    cv::Mat& mask = scratch(Scratch::Mask);
+    if (!borderMaskInto(image, mask))
+        return;
+    forRowBands(image.rows, kBandRows, [&](int first, int end) {
+        cv::Mat band = image.rowRange(first, end);
+        band.setTo(cv::Scalar::all(255), mask.rowRange(first, end));
+    });
 }
 
 void backgroundPixel(unsigned char* pixel, const unsigned char* sharp, unsigned char adaptive,
@@ -291,27 +393,77 @@ void deleteBackgroundColor(cv::Mat& image)
 {
     if (!isColour(image))
         return;
-    cv::Mat grey = greyOfStoredOrder(image);
-    cv::adaptiveThreshold(grey, grey, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY,
-                          kAdaptiveBlock, kAdaptiveConstant);
-    bool drew = false;
-    cv::Mat mask = buildBorderMask(image, &drew);
-    if (!drew)
+    const int rows = image.rows;
+    const int cols = image.cols;
+    cv::Mat& grey = scratch(Scratch::Grey);
+    cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+    cv::Mat& mean = scratch(Scratch::Mean);
+    adaptiveMean(grey, mean);
+    cv::Mat& mask = scratch(Scratch::Mask);
+    if (!borderMaskInto(image, mask))
         mask.setTo(0);
 
-    // Per channel: 5 x pixel - 2 x the pixel above - 1.5 x the pixel below.
-    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -2, 0, 0, 5, 0, 0, -1.5f, 0);
-    cv::Mat sharp;
-    cv::filter2D(image, sharp, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+    // The image is changed in place band by band, and the sharpening reads one row above and one
+    // below each band as they were before any band changed them.
+    const int bands = (rows + kBandRows - 1) / kBandRows;
+    cv::Mat above(bands, cols, CV_8UC3);
+    cv::Mat below(bands, cols, CV_8UC3);
+    for (int band = 0; band < bands; ++band) {
+        const int first = band * kBandRows;
+        const int end = std::min(rows, first + kBandRows);
+        if (first > 0)
+            image.row(first - 1).copyTo(above.row(band));
+        if (end < rows)
+            image.row(end).copyTo(below.row(band));
+    }
 
-    cv::parallel_for_(cv::Range(0, image.rows), [&](const cv::Range& range) {
-        for (int row = range.start; row < range.end; ++row) {
-            uchar* px = image.ptr<uchar>(row);
-            const uchar* sh = sharp.ptr<uchar>(row);
-            const uchar* g = grey.ptr<uchar>(row);
-            const uchar* m = mask.ptr<uchar>(row);
-            for (int c = 0; c < image.cols; ++c, px += 3, sh += 3)
-                backgroundPixel(px, sh, g[c], m[c]);
+    forRowBands(rows, kBandRows, [&](int first, int end) {
+        // Masked pixels turn white whatever else happens to them, so only the columns that some
+        // row of the band leaves unmasked are sharpened.
+        int from = cols;
+        int to = 0;
+        for (int r = first; r < end; ++r) {
+            const uchar* m = mask.ptr<uchar>(r);
+            int a = 0;
+            while (a < cols && m[a] == 255)
+                ++a;
+            int b = cols;
+            while (b > a && m[b - 1] == 255)
+                --b;
+            if (a < b) {
+                from = std::min(from, a);
+                to = std::max(to, b);
+            }
+        }
+        if (from >= to) {
+            image.rowRange(first, end).setTo(cv::Scalar::all(255));
+            return;
+        }
+        const int band = first / kBandRows;
+        const cv::Range span(from, to);
+        const int top = first > 0 ? 1 : 0;
+        const int bottom = end < rows ? 1 : 0;
+        cv::Mat original(end - first + top + bottom, to - from, CV_8UC3);
+        if (top)
+            above.row(band).colRange(span).copyTo(original.row(0));
+        image(cv::Range(first, end), span).copyTo(original.rowRange(top, top + end - first));
+        if (bottom)
+            below.row(band).colRange(span).copyTo(original.row(original.rows - 1));
+        const cv::Mat sharp = sharpened(original.rowRange(top, top + end - first));
+
+        for (int r = first; r < end; ++r) {
+            uchar* px = image.ptr<uchar>(r);
+            const uchar* sh = sharp.ptr<uchar>(r - first);
+            const uchar* g = grey.ptr<uchar>(r);
+            const uchar* mn = mean.ptr<uchar>(r);
+            const uchar* m = mask.ptr<uchar>(r);
+            for (int c = 0; c < cols; ++c, px += 3) {
+                if (m[c] == 255) {
+                    px[0] = px[1] = px[2] = 255;
+                    continue;
+                }
+                backgroundPixel(px, sh + 3 * (c - from), adaptiveValue(g[c], mn[c]), m[c]);
+            }
         }
     });
 }

@@ -1,0 +1,348 @@
+// The page steps work on bands of rows, on the region a cut needs and without whole-image
+// temporaries. Each must give exactly the pixels of its plain form over the whole image, written
+// out here with the OpenCV calls and per-pixel rules it replaces.
+
+#include "processing/CaptureRules.h"
+#include "processing/CaptureSteps.h"
+#include "processing/CvCompat.h"
+#include "processing/PageFilters.h"
+
+#include "ProcessingFixtures.h"
+#include "QvTest.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+using namespace qv::proc;
+
+Q_DECLARE_METATYPE(cv::Mat)
+Q_DECLARE_METATYPE(cv::RotatedRect)
+
+namespace {
+
+// --- the plain forms ---
+
+// One edge scan per pixel, as the rule reads: the first three consecutive 255 pixels in scan
+// order (a pixel at position 1 follows position 0); answers the run's first position or -1.
+int plainRunStart(const std::vector<uchar>& line, bool reverse)
+{
+    const int n = int(line.size());
+    int run = 0, last = 0, start = 0;
+    for (int i = 0; i < n; ++i) {
+        const int p = reverse ? n - 1 - i : i;
+        if (line[p] != 255)
+            continue;
+        if (std::abs(p - last) == 1) {
+            ++run;
+        } else {
+            run = 0;
+            start = p;
+        }
+        last = p;
+        if (run > 1)
+            return start;
+    }
+    return -1;
+}
+
+cv::Mat plainMaskFromLines(const cv::Mat& lines)
+{
+    cv::Mat mask = cv::Mat::zeros(lines.size(), CV_8UC1);
+    for (int r = 0; r < lines.rows; ++r) {
+        const std::vector<uchar> line(lines.ptr<uchar>(r), lines.ptr<uchar>(r) + lines.cols);
+        const int left = plainRunStart(line, false);
+        for (int c = 0; c < (left < 0 ? lines.cols : std::min(left + 3, lines.cols)); ++c)
+            mask.at<uchar>(r, c) = 255;
+        const int right = plainRunStart(line, true);
+        for (int c = right < 0 ? 0 : std::max(right - 2, 0); c < lines.cols; ++c)
+            mask.at<uchar>(r, c) = 255;
+    }
+    for (int c = 0; c < lines.cols; ++c) {
+        std::vector<uchar> line(lines.rows);
+        for (int r = 0; r < lines.rows; ++r)
+            line[r] = lines.at<uchar>(r, c);
+        const int top = plainRunStart(line, false);
+        for (int r = 0; r < (top < 0 ? lines.rows : std::min(top + 3, lines.rows)); ++r)
+            mask.at<uchar>(r, c) = 255;
+        const int bottom = plainRunStart(line, true);
+        for (int r = bottom < 0 ? 0 : std::max(bottom - 2, 0); r < lines.rows; ++r)
+            mask.at<uchar>(r, c) = 255;
+    }
+    return mask;
+}
+
+cv::Mat plainBorderMask(const cv::Mat& image, bool* drew)
+{
+    cv::Mat corrected;
+    gammaCorrect(image, corrected, 0.4f);
+    cv::Mat bin = greyOfStoredOrder(corrected);
+    cv::threshold(bin, bin, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    std::vector<std::vector<cv::Point>> contours;
+    findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
+    bin.setTo(0);
+    *drew = false;
+    for (size_t i = 0; i < contours.size(); ++i) {
+        if (!*drew && static_cast<long long>(std::fabs(cv::contourArea(contours[i]))) <= 30000)
+            continue;
+        *drew = true;
+        cv::drawContours(bin, contours, int(i), cv::Scalar(255), 2, cv::LINE_8);
+    }
+    return plainMaskFromLines(bin);
+}
+
+void plainBlackEdge(cv::Mat& image)
+{
+    bool drew = false;
+    const cv::Mat mask = plainBorderMask(image, &drew);
+    if (drew)
+        image.setTo(cv::Scalar::all(255), mask);
+}
+
+void plainBackground(cv::Mat& image)
+{
+    cv::Mat grey = greyOfStoredOrder(image);
+    cv::adaptiveThreshold(grey, grey, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 179, 19);
+    bool drew = false;
+    cv::Mat mask = plainBorderMask(image, &drew);
+    if (!drew)
+        mask.setTo(0);
+    const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -2, 0, 0, 5, 0, 0, -1.5f, 0);
+    cv::Mat sharp;
+    cv::filter2D(image, sharp, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
+    for (int r = 0; r < image.rows; ++r)
+        for (int c = 0; c < image.cols; ++c)
+            backgroundPixel(image.ptr<uchar>(r) + 3 * c, sharp.ptr<uchar>(r) + 3 * c, grey.at<uchar>(r, c),
+                            mask.at<uchar>(r, c));
+}
+
+cv::Mat plainDeskew(const cv::Mat& image, const cv::RotatedRect& page, const DeskewPlan& plan)
+{
+    const cv::Mat turn = cv::getRotationMatrix2D(page.center, plan.angle, 1.0);
+    cv::Mat straight;
+    cv::warpAffine(image, straight, turn, image.size(), cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::Mat patch;
+    cv::getRectSubPix(straight, plan.size, page.center, patch);
+    return patch;
+}
+
+// --- inputs ---
+
+// A tilted page with dark writing, a red and a blue mark and camera noise on a dark desk.
+cv::Mat markedPageOnDesk(cv::Size frame, double tilt, int seed)
+{
+    cv::Mat content = fixtures::page(cv::Size(frame.width * 3 / 5, frame.height * 3 / 5));
+    cv::putText(content, "Page 12", cv::Point(content.cols / 4, content.rows / 2), cv::FONT_HERSHEY_SIMPLEX,
+                content.cols / 300.0, cv::Scalar::all(25), 3);
+    cv::rectangle(content, cv::Rect(content.cols / 5, content.rows * 3 / 4, content.cols / 6, content.rows / 10),
+                  cv::Scalar(30, 30, 210), cv::FILLED);
+    cv::circle(content, cv::Point(content.cols * 3 / 4, content.rows / 4), content.rows / 12, cv::Scalar(200, 60, 20),
+               cv::FILLED);
+    cv::Mat image = fixtures::onDesk(content, frame, tilt);
+    cv::Mat noise(image.size(), CV_8UC3);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 12);
+    cv::Mat noisy;
+    cv::add(image, noise, noisy, cv::noArray(), CV_8UC3);
+    return noisy;
+}
+
+cv::Mat randomImage(cv::Size size, int seed)
+{
+    cv::Mat image(size, CV_8UC3);
+    cv::RNG rng(seed);
+    rng.fill(image, cv::RNG::UNIFORM, 0, 256);
+    return image;
+}
+
+QString differs(const cv::Mat& a, const cv::Mat& b)
+{
+    if (a.size() != b.size() || a.type() != b.type())
+        return QStringLiteral("size or type differs");
+    cv::Mat diff;
+    cv::absdiff(a.reshape(1), b.reshape(1), diff);
+    const int count = cv::countNonZero(diff);
+    if (count == 0)
+        return QString();
+    double most = 0;
+    cv::minMaxLoc(diff, nullptr, &most);
+    return QStringLiteral("%1 values differ, by up to %2").arg(count).arg(most);
+}
+
+#define QCOMPARE_PIXELS(actual, expected)                                                                    \
+    do {                                                                                                   \
+        const QString why = differs(actual, expected);                                                     \
+        QVERIFY2(why.isEmpty(), qPrintable(why));                                                          \
+    } while (false)
+
+} // namespace
+
+class TestWholeImageForms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filters_data()
+    {
+        QTest::addColumn<cv::Mat>("image");
+        // Heights around the band sizes (32 and 64 rows), pages at several tilts, frames with
+        // nothing large enough to bound a page, and plain noise.
+        QTest::newRow("page 800x600 tilted 7") << markedPageOnDesk(cv::Size(800, 600), 7, 1);
+        QTest::newRow("page 1001x737 tilted -13") << markedPageOnDesk(cv::Size(1001, 737), -13, 2);
+        QTest::newRow("page 640x481 upright") << markedPageOnDesk(cv::Size(640, 481), 0, 3);
+        QTest::newRow("page 700x513 tilted 25") << markedPageOnDesk(cv::Size(700, 513), 25, 4);
+        QTest::newRow("page filling the frame") << fixtures::page(cv::Size(640, 480));
+        QTest::newRow("small page, no large contour") << markedPageOnDesk(cv::Size(150, 97), 5, 5);
+        QTest::newRow("noise 333x65") << randomImage(cv::Size(333, 65), 6);
+        QTest::newRow("noise 64x64") << randomImage(cv::Size(64, 64), 7);
+        QTest::newRow("noise 1x1") << randomImage(cv::Size(1, 1), 8);
+        QTest::newRow("noise 17x1") << randomImage(cv::Size(17, 1), 9);
+        QTest::newRow("noise 1x40") << randomImage(cv::Size(1, 40), 10);
+        QTest::newRow("noise 2x33") << randomImage(cv::Size(2, 33), 11);
+    }
+
+    void filters()
+    {
+        QFETCH(cv::Mat, image);
+
+        bool drew = false;
+        bool plainDrew = false;
+        const cv::Mat mask = buildBorderMask(image, &drew);
+        QCOMPARE_PIXELS(mask, plainBorderMask(image, &plainDrew));
+        QCOMPARE(drew, plainDrew);
+
+        cv::Mat background = image.clone();
+        deleteBackgroundColor(background);
+        cv::Mat plain = image.clone();
+        plainBackground(plain);
+        QCOMPARE_PIXELS(background, plain);
+
+        cv::Mat edge = background.clone();
+        deleteBlackEdge(edge);
+        plainBlackEdge(plain);
+        QCOMPARE_PIXELS(edge, plain);
+    }
+
+    void filtersChangeTheImage()
+    {
+        // The comparisons above must not pass because the filters did nothing.
+        const cv::Mat image = markedPageOnDesk(cv::Size(800, 600), 7, 1);
+        cv::Mat cleaned = image.clone();
+        deleteBackgroundColor(cleaned);
+        QVERIFY(!differs(cleaned, image).isEmpty());
+        cv::Mat edge = image.clone();
+        deleteBlackEdge(edge);
+        QVERIFY(!differs(edge, image).isEmpty());
+    }
+
+    void maskScans_data()
+    {
+        QTest::addColumn<cv::Mat>("lines");
+        cv::Mat sparse = cv::Mat::zeros(90, 130, CV_8UC1);
+        cv::RNG rng(21);
+        for (int i = 0; i < 900; ++i)
+            sparse.at<uchar>(rng.uniform(0, 90), rng.uniform(0, 130)) = 255;
+        QTest::newRow("scattered pixels") << sparse;
+        cv::Mat runs = cv::Mat::zeros(70, 70, CV_8UC1);
+        cv::rectangle(runs, cv::Rect(10, 12, 40, 30), cv::Scalar(255), 2);
+        runs.at<uchar>(0, 1) = runs.at<uchar>(0, 2) = 255;  // position 1 follows position 0
+        runs.at<uchar>(69, 5) = runs.at<uchar>(68, 5) = 255; // a run cut by the edge
+        runs.at<uchar>(30, 69) = 200;                        // only 255 counts
+        QTest::newRow("outline and edge runs") << runs;
+        cv::Mat dense(37, 41, CV_8UC1);
+        rng.fill(dense, cv::RNG::UNIFORM, 0, 2);
+        dense *= 255;
+        QTest::newRow("half of the pixels") << dense;
+        QTest::newRow("empty") << cv::Mat(cv::Mat::zeros(20, 30, CV_8UC1));
+    }
+
+    void maskScans()
+    {
+        QFETCH(cv::Mat, lines);
+        QCOMPARE_PIXELS(borderMaskFromLines(lines), plainMaskFromLines(lines));
+    }
+
+    void deskewCut_data()
+    {
+        QTest::addColumn<cv::RotatedRect>("page");
+        // Inside the image, at its edges and corners, larger than the image, angles on both
+        // sides of the 30-degree turn, whole and half-pixel centres.
+        QTest::newRow("inside, -4") << cv::RotatedRect(cv::Point2f(160.3f, 121.7f), cv::Size2f(180.4f, 130.6f), -4.0f);
+        QTest::newRow("inside, -86") << cv::RotatedRect(cv::Point2f(170.5f, 120.0f), cv::Size2f(140.0f, 200.0f), -86.0f);
+        QTest::newRow("inside, -30") << cv::RotatedRect(cv::Point2f(150.25f, 110.75f), cv::Size2f(99.5f, 60.5f), -30.0f);
+        QTest::newRow("inside, -29.9") << cv::RotatedRect(cv::Point2f(151.0f, 111.0f), cv::Size2f(99.0f, 61.0f), -29.9f);
+        QTest::newRow("upright") << cv::RotatedRect(cv::Point2f(100.0f, 80.0f), cv::Size2f(51.0f, 40.0f), -90.0f);
+        QTest::newRow("left edge") << cv::RotatedRect(cv::Point2f(20.6f, 120.2f), cv::Size2f(90.0f, 70.0f), -10.0f);
+        QTest::newRow("right edge") << cv::RotatedRect(cv::Point2f(300.1f, 120.9f), cv::Size2f(90.0f, 70.0f), -80.0f);
+        QTest::newRow("top left corner") << cv::RotatedRect(cv::Point2f(3.3f, 2.2f), cv::Size2f(40.0f, 30.0f), -45.0f);
+        QTest::newRow("bottom right corner") << cv::RotatedRect(cv::Point2f(318.9f, 238.4f), cv::Size2f(40.0f, 30.0f), -15.0f);
+        QTest::newRow("larger than the image") << cv::RotatedRect(cv::Point2f(160.0f, 120.0f), cv::Size2f(500.0f, 400.0f), -3.0f);
+        QTest::newRow("outside the image") << cv::RotatedRect(cv::Point2f(-60.0f, 300.0f), cv::Size2f(20.0f, 20.0f), -7.0f);
+        QTest::newRow("one pixel") << cv::RotatedRect(cv::Point2f(80.5f, 60.5f), cv::Size2f(1.0f, 1.0f), -1.0f);
+    }
+
+    void deskewCut()
+    {
+        QFETCH(cv::RotatedRect, page);
+        const cv::Mat image = markedPageOnDesk(cv::Size(320, 240), 6, 30);
+        const DeskewPlan plan = deskewPlan(page);
+        QVERIFY(plan.size.area() > 0);
+        QCOMPARE_PIXELS(deskew(image, page, plan), plainDeskew(image, page, plan));
+    }
+
+    void deskewCutOnRandomPages()
+    {
+        // Many random pages on a frame as large as a band-sized warp block needs several blocks.
+        const cv::Mat image = randomImage(cv::Size(300, 230), 31);
+        cv::RNG rng(32);
+        for (int i = 0; i < 150; ++i) {
+            const cv::RotatedRect page(cv::Point2f(rng.uniform(-10.f, 310.f), rng.uniform(-10.f, 240.f)),
+                                       cv::Size2f(rng.uniform(1.f, 380.f), rng.uniform(1.f, 300.f)),
+                                       rng.uniform(-90.f, 0.f));
+            const DeskewPlan plan = deskewPlan(page);
+            const QString why = differs(deskew(image, page, plan), plainDeskew(image, page, plan));
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("page %1: %2").arg(i).arg(why)));
+        }
+    }
+
+    void warpRegion_data()
+    {
+        QTest::addColumn<int>("interpolation");
+        QTest::newRow("bicubic") << int(cv::INTER_CUBIC);
+        QTest::newRow("bilinear") << int(cv::INTER_LINEAR);
+    }
+
+    void warpRegion()
+    {
+        QFETCH(int, interpolation);
+        const cv::Mat image = randomImage(cv::Size(270, 190), 40);
+        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(120.4f, 90.6f), 17.3, 1.0);
+        cv::Mat whole;
+        cv::warpAffine(image, whole, turn, image.size(), interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+        for (const cv::Rect region : {cv::Rect(0, 0, 270, 190), cv::Rect(13, 7, 200, 150), cv::Rect(269, 189, 1, 1),
+                                      cv::Rect(0, 100, 270, 90), cv::Rect(140, 0, 130, 40)}) {
+            cv::Mat part;
+            warpAffineRegion(image, part, turn, region, interpolation);
+            QCOMPARE_PIXELS(part, whole(region));
+        }
+    }
+
+    void denoiseBands_data()
+    {
+        QTest::addColumn<cv::Mat>("image");
+        for (const int rows : {1, 2, 3, 5, 63, 64, 65, 66, 130, 200})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rows").arg(rows))) << randomImage(cv::Size(37, rows), rows);
+        QTest::newRow("one column") << randomImage(cv::Size(1, 150), 99);
+    }
+
+    void denoiseBands()
+    {
+        QFETCH(cv::Mat, image);
+        cv::Mat plain;
+        cv::medianBlur(image, plain, 5);
+        QCOMPARE_PIXELS(denoise(image, 1), plain);
+    }
+};
+
+QV_TEST_MAIN(TestWholeImageForms)
+#include "tst_wholeimageforms.moc"
