@@ -103,15 +103,18 @@ int main(int argc, char** argv)
     auto* list = window->findChild<QListWidget*>(QStringLiteral("listwidget_picture"));
     auto* import = window->findChild<QPushButton*>(QStringLiteral("scanner_importimg"));
 
+    // Thumbnails arrive in about the order the items were added: the check resumes at the first
+    // item that had none, so that waiting costs the GUI thread next to nothing.
+    int firstWithout = 0;
     auto allShown = [&] {
-        if (list->count() < pages)
-            return false;
-        for (int i = 0; i < list->count(); ++i) {
-            auto* label = list->itemWidget(list->item(i))->findChild<QLabel*>(QStringLiteral("itemimg"));
+        while (firstWithout < list->count()) {
+            auto* label = list->itemWidget(list->item(firstWithout))
+                              ->findChild<QLabel*>(QStringLiteral("itemimg"));
             if (label->pixmap(Qt::ReturnByValue).isNull())
                 return false;
+            ++firstWithout;
         }
-        return true;
+        return firstWithout >= pages;
     };
 
     // The longest gap between two ticks of a 1 ms timer is the longest block of the GUI thread.
