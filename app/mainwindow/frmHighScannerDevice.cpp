@@ -43,6 +43,16 @@ std::string toLocal8Bit(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
+// The controls after a request's answer: back on while the camera is open. An answer that comes
+// after the camera went (unplugged or closed while the request ran) leaves the closed look, so
+// that a window without a camera never offers a capture from a stale frame nor loses its open
+// button.
+void settleControlsAfterAnswer(frmHighScanner* window)
+{
+    QorVistolenDev* device = window->device();
+    window->setDeviceControlsEnabled(!device || device->isCameraOpen());
+}
+
 void runOcrResult(const QString& text)
 {
     QPointer<frmOcrResult> dialog = new frmOcrResult;
@@ -90,15 +100,15 @@ void scannerResultCallback(ScannerCb* record)
         }
     } else if (type == "takecapture") {
         window->showLoading(false);
-        window->setDeviceControlsEnabled(true);
+        settleControlsAfterAnswer(window);
         window->takeCaptureSlot(fromUtf8(command), fromUtf8(record->result));
     } else if (type == "barorqrcode") {
         window->showLoading(false);
-        window->setDeviceControlsEnabled(true);
+        settleControlsAfterAnswer(window);
         window->scannerCallBackSlot(fromUtf8(command), fromUtf8(record->result), record->code == 0);
     } else if (type == "exportocr") {
         window->showLoading(false);
-        window->setDeviceControlsEnabled(true);
+        settleControlsAfterAnswer(window);
         if (record->code == 0)
             runOcrResult(message);
         else
@@ -559,7 +569,7 @@ void frmHighScanner::takeCaptureSlot(QString op, QString path)
     }
     if (op == QLatin1String("capture")) {
         showLoading(false);
-        ui->scanner_capture->setEnabled(true);
+        ui->scanner_capture->setEnabled(!m_device || m_device->isCameraOpen());
         addPictureItem(path);
     } else if (op == QLatin1String("exportimg")) {
         exportCapturedImage(path);

@@ -17,7 +17,23 @@
 #include <QPdfWriter>
 #include <QRandomGenerator>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
+
+std::function<void(int)>& stepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+void stepReached(int index)
+{
+    if (stepHook())
+        stepHook()(index);
+}
 
 // One picture made ready for an image file: either the source copied as it is, or new bytes.
 struct EncodedPicture
@@ -167,6 +183,11 @@ void removeIfPresent(const QString& path)
 
 } // namespace
 
+void setExportStepHook(std::function<void(int index)> hook)
+{
+    stepHook() = std::move(hook);
+}
+
 ExportResult exportImages(const QStringList& files, const ExportParams& params)
 {
     ExportResult result;
@@ -177,6 +198,7 @@ ExportResult exportImages(const QStringList& files, const ExportParams& params)
                                              [&](int i) { return encodePicture(files.at(i), params); });
     for (int i = 0; i < files.size(); ++i) {
         const EncodedPicture& picture = pictures.at(i);
+        stepReached(i);
         if (picture.ok && !writeUnderFreeName(picture, files.at(i), params.savePath).isEmpty())
             ++written;
         else
@@ -197,9 +219,25 @@ ExportResult exportPdf(const QStringList& files, const ExportParams& params)
     const QString target = pdfFileName(params.savePath, unique, params.pdfPageType, params.pdfPageLayout);
     const QString partial = partialFileName(params.savePath, unique, QStringLiteral("pdf"));
 
-    QFile file(partial);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The document is written into an unnamed file of the target folder and linked under its name
+    // only when complete, so that a folder made unwritable half-way (where nothing could be
+    // removed any more) or a process that ends leaves nothing behind. Where the file system has
+    // no unnamed files, the hidden partial name stands in.
+    QFile file;
+    const int unnamed = ::open(QFile::encodeName(params.savePath).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        if (!file.open(unnamed, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(unnamed);
+            return result;
+        }
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        file.setFileName(partial);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return result;
+    } else {
         return result;
+    }
+    const QString written = unnamed >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(unnamed) : partial;
     int drawn = 0;
     bool painted = false;
     {
@@ -235,6 +273,7 @@ ExportResult exportPdf(const QStringList& files, const ExportParams& params)
                     nextHeight = ExportLayout::pdfLookAheadHeight(next.ok ? next.scaledSize : QSize(), vw, vh);
                 }
                 const ExportLayout::PdfPlacement placement = planner.place(picture.drawn.size(), nextHeight);
+                stepReached(i);
                 for (; page < placement.page; ++page)
                     writer.newPage();
                 painter.drawImage(placement.rect, picture.drawn);
@@ -246,6 +285,16 @@ ExportResult exportPdf(const QStringList& files, const ExportParams& params)
         }
     }
     bool complete = painted && drawn > 0 && file.error() == QFileDevice::NoError && file.flush();
+    if (unnamed >= 0) {
+        complete = complete && endsLikePdf(written)
+                   && ::linkat(AT_FDCWD, QFile::encodeName(written).constData(), AT_FDCWD,
+                               QFile::encodeName(target).constData(), AT_SYMLINK_FOLLOW) == 0;
+        file.close();
+        if (!complete)
+            return result;
+        result.path = target;
+        return result;
+    }
     file.close();
     complete = complete && file.error() == QFileDevice::NoError && endsLikePdf(partial);
     if (!complete || !QFile::rename(partial, target)) {
@@ -275,6 +324,7 @@ ExportResult exportOfd(const QStringList& files, const ExportParams& params)
         const EncodedPicture& picture = pictures.at(i);
         bool staged = false;
         QString stagedPath;
+        stepReached(i);
         if (picture.ok && QFileInfo(source).isFile()) {
             stagedPath = writer.addImage(index, QFileInfo(source).suffix());
             if (!stagedPath.isEmpty()) {

@@ -535,26 +535,28 @@ private slots:
         row("devicefailed", false, "operate", "devicefailed", 0, "", "no camera", false, "off",
             {"info:no camera"});
         row("operate other", false, "operate", "Opendevice", 0, "", "", true, "untouched", none);
-        row("capture", false, "takecapture", "capture", 0, "<picture>", "", false, "on", none, {},
+        // No camera is open here: a request's answer takes the overlay away and leaves the closed
+        // look (with a camera, the controls come back on; the fault tests show both).
+        row("capture", false, "takecapture", "capture", 0, "<picture>", "", false, "off", none, {},
             1);
-        row("capture failed", false, "takecapture", "capture", 1, "", "", false, "on",
+        row("capture failed", false, "takecapture", "capture", 1, "", "", false, "off",
             {"warn:Export failed!"});
-        row("capture exportocr", false, "takecapture", "exportocr", 0, "<picture>", "", false, "on",
+        row("capture exportocr", false, "takecapture", "exportocr", 0, "<picture>", "", false, "off",
             none);
-        row("capture other", false, "takecapture", "Capture", 0, "<picture>", "", false, "on",
+        row("capture other", false, "takecapture", "Capture", 0, "<picture>", "", false, "off",
             none);
-        row("barcode", false, "barorqrcode", "barcode", 0, "5901234123457", "", false, "on",
+        row("barcode", false, "barorqrcode", "barcode", 0, "5901234123457", "", false, "off",
             {"copy:5901234123457"});
-        row("barcode missed", false, "barorqrcode", "barcode", 1, "", "", false, "on",
+        row("barcode missed", false, "barorqrcode", "barcode", 1, "", "", false, "off",
             {"warn:Sorry, Barcode not detected!"});
-        row("qrcode", false, "barorqrcode", "qrcode", 0, "<b>bold</b> 码", "", false, "on",
+        row("qrcode", false, "barorqrcode", "qrcode", 0, "<b>bold</b> 码", "", false, "off",
             {"copy:<b>bold</b> 码"});
-        row("qrcode missed", false, "barorqrcode", "qrcode", 1, "", "", false, "on",
+        row("qrcode missed", false, "barorqrcode", "qrcode", 1, "", "", false, "off",
             {"warn:Sorry, QR code not detected!"});
-        row("code other", false, "barorqrcode", "ean", 0, "1", "", false, "on", none);
-        row("exportocr", false, "exportocr", "", 0, "", "recognised text", false, "on",
+        row("code other", false, "barorqrcode", "ean", 0, "1", "", false, "off", none);
+        row("exportocr", false, "exportocr", "", 0, "", "recognised text", false, "off",
             {"ocr:recognised text"});
-        row("exportocr failed", false, "exportocr", "", 1, "", "service down", false, "on",
+        row("exportocr failed", false, "exportocr", "", 1, "", "service down", false, "off",
             {"info:service down"});
         row("recordtime", false, "recordtime", "", 0, "", "", true, "untouched", none);
         row("videoview", false, "videoview", "", 0, "", "", true, "untouched", none);
