@@ -3,6 +3,9 @@
 // What every fuzz target shares: reading the input as fields, the property check and the start-up.
 // Include it in exactly one source file of a target (it defines the start-up function).
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -54,3 +57,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
             std::abort();                                                                     \
         }                                                                                     \
     } while (false)
+
+// The one application object of a target that runs events or widgets, made on first use and
+// kept for the whole run (App: QCoreApplication or QApplication).
+template <typename App>
+App& fuzzApplication()
+{
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static App* app = new App(argc, argv);
+    return *app;
+}
+
+// Runs the thread's events, sleeping while there are none, until `done()` holds or `ms`
+// milliseconds have passed; whether it holds.
+template <typename Done>
+bool runEventsUntil(Done done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    QTimer wake; // bounds each sleep, so that the deadline is seen
+    wake.start(20);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}

@@ -10,14 +10,15 @@ cd "$root"
 seconds=${1:-60}
 shift || true
 build=${QV_FUZZ_BUILD_DIR:-build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+# QV_JOBS bounds the build's parallel jobs (all cores by default; fewer on a shared machine).
+jobs=${QV_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 CC=clang CXX=clang++ cmake -S fuzz -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(framepath ocrreply jfifpatch arguments)
+  targets=(framepath ocrreply jfifpatch arguments config resolutions singleinstance clientsocket)
 fi
 
 # The slow unwinder gives full stacks through Qt (built without frame pointers), which the leak

@@ -13,6 +13,14 @@
 
 namespace DeviceRules {
 
+QStringList resolutionEntries(const std::string& list)
+{
+    const QString text = QString::fromUtf8(list.data(), int(list.size()));
+    if (text.isEmpty())
+        return QStringList();
+    return text.split(QLatin1Char(','));
+}
+
 bool parseResolution(const QString& text, int* width, int* height)
 {
     const QStringList parts = text.split(QLatin1Char('x'));

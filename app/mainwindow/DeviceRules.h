@@ -7,8 +7,15 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <string>
 
 namespace DeviceRules {
+
+// The entries of a resolution list as the library sends it ("4000x3000,3264x2448,..."): the text
+// decoded as UTF-8 and split at "," with empty entries kept; an empty list gives no entries.
+QStringList resolutionEntries(const std::string& list);
 
 // Splits a resolution text such as "3264x2448" at "x". With two or more parts the first two,
 // read as decimal numbers (text that is no number reads as 0), are the width and the height and

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QSettings;
+
 namespace ShellRules {
 
 // The catalogue resource of a language code: "zh", "kr", "de" and "jp" have their own, any other
@@ -27,5 +29,32 @@ using EnsureFolder = std::function<bool(const QString& folder)>;
 // (not made here).
 QString settlePicturePath(const QString& stored, const QString& workingFolder,
                           const EnsureFolder& ensureFolder);
+
+// The folder maker of the running program: true when the folder exists or was made with all its
+// missing parents.
+bool makeFolder(const QString& folder);
+
+// The settings file's text without the lines that Qt's INI reader would turn into typed values:
+// its "@Variant(...)" and "@DateTime(...)" forms, however escaped or quoted, which it decodes
+// into pictures, fonts, lists and other objects with the decoders of those types, whatever bytes
+// they hold (a damaged picture there ends the process). The program stores only texts and
+// numbers, so such a line is none of its own. Text without them is returned unchanged.
+QByteArray withoutTypedValues(const QByteArray& ini);
+
+// Makes the settings file at `path` safe to read before it is opened: where it holds typed
+// values, it is written back without them. Returns the file to open: `path`, or where the file
+// cannot be written back, a name below it that can neither exist nor be made (the settings then
+// start empty and are kept in memory only).
+QString safeSettingsFile(const QString& path);
+
+// The start-up reading of "config.ini", with the store and the folder maker handed in so that
+// the same code runs over any store: `PicPath` settled as above and written back (also when it
+// did not change).
+QString settleStoredPicturePath(QSettings& settings, const QString& workingFolder,
+                                const EnsureFolder& ensureFolder);
+
+// `lang` as stored; when it is empty, the language of `systemLocale`, written at once. Any other
+// text is kept as it stands (the catalogue choice counts unknown codes as English).
+QString settleStoredLanguage(QSettings& settings, const QLocale& systemLocale);
 
 } // namespace ShellRules

@@ -65,14 +65,13 @@ frmHighScanner::frmHighScanner(QWidget* parent)
     m_formReady = true;
     centerOnDesktop(this);
 
-    m_settings = new QSettings(QDir::currentPath() + QStringLiteral("/config.ini"),
-                               QSettings::IniFormat);
+    m_settings = new QSettings(
+        ShellRules::safeSettingsFile(QDir::currentPath() + QStringLiteral("/config.ini")),
+        QSettings::IniFormat);
 
-    const QString picPath = ShellRules::settlePicturePath(
-        m_settings->value(QStringLiteral("PicPath")).toString(), QDir::currentPath(),
-        [](const QString& folder) { return QDir(folder).exists() || QDir().mkpath(folder); });
+    const QString picPath =
+        ShellRules::settleStoredPicturePath(*m_settings, QDir::currentPath(), ShellRules::makeFolder);
     m_picPath = picPath;
-    m_settings->setValue(QStringLiteral("PicPath"), picPath);
     ui->editSavePath->setText(picPath);
 
     // The exit lets a running export finish its file.
@@ -119,11 +118,7 @@ void frmHighScanner::initForm()
     resetCameraState();
     m_translator = nullptr;
 
-    m_langCode = m_settings->value(QStringLiteral("lang")).toString();
-    if (m_langCode.isEmpty()) {
-        m_langCode = ShellRules::languageOfLocale(ShellSeams::systemLocale());
-        m_settings->setValue(QStringLiteral("lang"), m_langCode);
-    }
+    m_langCode = ShellRules::settleStoredLanguage(*m_settings, ShellSeams::systemLocale());
 
     ui->scanner_camerasetting->hide();
     ui->scanner_wisecapture->hide();

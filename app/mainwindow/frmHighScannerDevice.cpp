@@ -226,12 +226,12 @@ void frmHighScanner::slot_SetIndexCaptureCamera(int index)
 
 void frmHighScanner::applyResolutionList(std::string list)
 {
-    const QString text = fromUtf8(list);
-    if (text.isEmpty())
+    const QStringList entries = DeviceRules::resolutionEntries(list);
+    if (entries.isEmpty())
         return;
     ui->scanner_imagesize->clear();
     // Adding the first entry makes it current, which opens the camera at that size.
-    for (const QString& part : text.split(QLatin1Char(',')))
+    for (const QString& part : entries)
         ui->scanner_imagesize->addItem(part, part);
     ui->scanner_imagesize->setCurrentIndex(0);
 }

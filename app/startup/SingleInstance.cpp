@@ -72,6 +72,11 @@ SingleInstance::SingleInstance(const QString& id, QObject* parent)
                  qPrintable(m_server->errorString()));
 }
 
+SingleInstance::SingleInstance(Unlisted, QObject* parent)
+    : QObject(parent)
+{
+}
+
 SingleInstance::~SingleInstance()
 {
     if (m_server)
@@ -160,24 +165,30 @@ void SingleInstance::activateWindow()
 
 void SingleInstance::onNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        uid_t uid = uid_t(-1);
-        if (!peerUid(socket->socketDescriptor(), &uid) || uid != ::geteuid()) {
-            qWarning("SingleInstance: refused a connection of user id %d", int(uid));
-            socket->abort();
-            socket->deleteLater();
-            emit peerRefused(uint(uid));
-            emit messageRejected(QStringLiteral("peer"));
-            continue;
-        }
-        if (m_pending >= kMaxPendingConnections) {
-            socket->abort();
-            socket->deleteLater();
-            emit messageRejected(QStringLiteral("busy"));
-            continue;
-        }
-        readConnection(socket);
+    while (QLocalSocket* socket = m_server->nextPendingConnection())
+        handleConnection(socket);
+}
+
+void SingleInstance::handleConnection(QLocalSocket* socket)
+{
+    if (!socket->parent())
+        socket->setParent(this);
+    uid_t uid = uid_t(-1);
+    if (!peerUid(socket->socketDescriptor(), &uid) || uid != ::geteuid()) {
+        qWarning("SingleInstance: refused a connection of user id %d", int(uid));
+        socket->abort();
+        socket->deleteLater();
+        emit peerRefused(uint(uid));
+        emit messageRejected(QStringLiteral("peer"));
+        return;
     }
+    if (m_pending >= kMaxPendingConnections) {
+        socket->abort();
+        socket->deleteLater();
+        emit messageRejected(QStringLiteral("busy"));
+        return;
+    }
+    readConnection(socket);
 }
 
 void SingleInstance::readConnection(QLocalSocket* socket)

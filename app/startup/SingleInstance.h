@@ -42,6 +42,12 @@ public:
 
     // Takes the lock for `id` or finds it held. The application object must exist.
     explicit SingleInstance(const QString& id, QObject* parent = nullptr);
+    // Holds no lock and listens nowhere: judges only the connections handed to handleConnection,
+    // for checks of the receiving side that must leave the runtime folder alone.
+    struct Unlisted
+    {
+    };
+    explicit SingleInstance(Unlisted, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True when another instance of the same id, user and display holds the lock.
@@ -62,6 +68,10 @@ public:
     // The display part of the names: DISPLAY (without its screen number), else WAYLAND_DISPLAY,
     // else "nodisplay", reduced to letters, digits, '.', '_' and '-'.
     static QString displayKey();
+
+    // Judges one connected socket as the server judges those it accepts: the peer's user, the
+    // number being read, then the message. Takes the socket over (it is deleted once judged).
+    void handleConnection(QLocalSocket* socket);
 
     enum class Verdict { NeedMore, Accept, Reject };
     // Judges what a connection has delivered so far; `complete` once the peer has closed it.

@@ -51,6 +51,27 @@ class TestDeviceRules : public QObject
     Q_OBJECT
 
 private slots:
+    void resolutionEntries_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("camera") << QByteArray("3672x2754,3264x2448,1920x1080")
+                                << QStringList{"3672x2754", "3264x2448", "1920x1080"};
+        QTest::newRow("one") << QByteArray("640x480") << QStringList{"640x480"};
+        QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("empty entries kept") << QByteArray(",640x480,") << QStringList{"", "640x480", ""};
+        QTest::newRow("UTF-8") << QByteArray("1x1,\xe4\xb8\xad")
+                               << QStringList{"1x1", QString::fromUtf8("\xe4\xb8\xad")};
+        QTest::newRow("NUL inside") << QByteArray("1x1\0,2x2", 8)
+                                    << QStringList{QString::fromUtf8("1x1\0", 4), "2x2"};
+    }
+    void resolutionEntries()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QStringList, entries);
+        QCOMPARE(DeviceRules::resolutionEntries(list.toStdString()), entries);
+    }
+
     void parseResolution_data()
     {
         QTest::addColumn<QString>("text");

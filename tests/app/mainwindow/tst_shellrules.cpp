@@ -1,11 +1,17 @@
-// The main window's start-up rules: catalogue names, the first language of a locale and the
-// settling of the picture folder.
+// The main window's start-up rules: catalogue names, the first language of a locale, the
+// settling of the picture folder and the language from the settings, and the real folder maker.
 
 #include "ShellRules.h"
 
 #include "QvTest.h"
 
+#include "LockedFolder.h"
+
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTranslator>
 
 class TestShellRules : public QObject
@@ -85,6 +91,142 @@ private slots:
                                                              });
         QCOMPARE(result, settled);
         QCOMPARE(calls, QStringList{asked});
+    }
+
+    // The store is read and written back as the window does at start-up.
+    void storedPicturePathAndLanguage()
+    {
+        QSettings settings(QStringLiteral("config.ini"), QSettings::IniFormat);
+        QString picPath = ShellRules::settleStoredPicturePath(settings, QStringLiteral("/w"),
+                                                              [](const QString&) { return true; });
+        QCOMPARE(picPath, QStringLiteral("/w/data/out/"));
+        QCOMPARE(settings.value(QStringLiteral("PicPath")).toString(), picPath);
+        QCOMPARE(ShellRules::settleStoredLanguage(settings, QLocale(QStringLiteral("de_DE"))),
+                 QStringLiteral("de"));
+        QCOMPARE(settings.value(QStringLiteral("lang")).toString(), QStringLiteral("de"));
+
+        settings.setValue(QStringLiteral("PicPath"), QStringLiteral("/p/by hand"));
+        settings.setValue(QStringLiteral("lang"), QStringLiteral("xx"));
+        picPath = ShellRules::settleStoredPicturePath(settings, QStringLiteral("/w"),
+                                                      [](const QString&) { return false; });
+        QCOMPARE(picPath, QStringLiteral("/w/data/"));
+        QCOMPARE(settings.value(QStringLiteral("PicPath")).toString(), picPath);
+        // A stored code stays as it is, known or not.
+        QCOMPARE(ShellRules::settleStoredLanguage(settings, QLocale(QStringLiteral("ja_JP"))),
+                 QStringLiteral("xx"));
+        QCOMPARE(settings.value(QStringLiteral("lang")).toString(), QStringLiteral("xx"));
+    }
+
+    void typedValuesLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QByteArray>("clean");
+        // What the program writes stays as it is: escaped characters, "@" inside a path.
+        const QByteArray own("[General]\nPicPath=/home/me@host/\\x4e2d\\x6587/\nlang=de\n"
+                             "PdfPath=\"/a, b/\"\nImgQuality=80\n");
+        QTest::newRow("the program's own") << own << own;
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("plain") << QByteArray("a=1\nPicPath=@Variant(\\0\\0\\0\\x41)\nb=2\n")
+                               << QByteArray("a=1\nb=2\n");
+        QTest::newRow("date form") << QByteArray("lang=@DateTime(\\0)\r\nb=2")
+                                   << QByteArray("\nb=2");
+        QTest::newRow("hexadecimal @") << QByteArray("x=\\x40Variant(\\0)\nb=2\n") << QByteArray("b=2\n");
+        QTest::newRow("long hexadecimal run") << QByteArray("x=\\x10040Variant(\\0)\nb=2\n")
+                                              << QByteArray("b=2\n");
+        QTest::newRow("octal @") << QByteArray("x=\\100Variant(\\0)\nb=2\n") << QByteArray("b=2\n");
+        QTest::newRow("escaped letter") << QByteArray("x=@\\x56\\x61riant(\\0)\nb=2\n") << QByteArray("b=2\n");
+        QTest::newRow("quoted") << QByteArray("x=\"@Var\"\"iant(\\0)\"\nb=2\n") << QByteArray("b=2\n");
+        QTest::newRow("list entry") << QByteArray("x=a, @Variant(\\0)\nb=2\n") << QByteArray("b=2\n");
+        QTest::newRow("continued line") << QByteArray("x=@Vari\\\nant(\\0)\nb=2\n")
+                                        << QByteArray("ant(\\0)\nb=2\n");
+        QTest::newRow("other section") << QByteArray("[g]\nk=@Variant(\\0)") << QByteArray("[g]\n");
+        QTest::newRow("other forms stay") << QByteArray("s=@Size(1 2)\nb=@ByteArray(x)\nv=@variant(x)\n")
+                                          << QByteArray("s=@Size(1 2)\nb=@ByteArray(x)\nv=@variant(x)\n");
+    }
+    void typedValuesLeftOut()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QByteArray, clean);
+        QCOMPARE(ShellRules::withoutTypedValues(ini), clean);
+    }
+
+    // A damaged typed value ended the program inside Qt's decoder on the first read of the
+    // settings; the file is now written back without it before it is read.
+    void aDamagedTypedValueIsLeftOutOfTheFile()
+    {
+        // Found by the fuzz run: Qt reads this as a polygon of some two billion points.
+        const QByteArray damaged("lang=@Variant(\\0\\0\\0\xa8x43\\x1\\xff\\xff"
+                                 "\\x1\\x1\\x2\\x2\\x3\\x3\\0\\0)\n");
+        const QString path = QDir::currentPath() + QStringLiteral("/config.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nPicPath=/p/\n" + damaged + "ImgQuality=80\n");
+        file.close();
+
+        QCOMPARE(ShellRules::safeSettingsFile(path), path);
+        QSettings settings(path, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("PicPath")).toString(), QStringLiteral("/p/"));
+        QCOMPARE(settings.value(QStringLiteral("ImgQuality")).toInt(), 80);
+        QVERIFY(!settings.contains(QStringLiteral("lang")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("[General]\nPicPath=/p/\nImgQuality=80\n"));
+        file.close();
+
+        // A file without them is not touched.
+        const QDateTime written = QFileInfo(path).lastModified();
+        QCOMPARE(ShellRules::safeSettingsFile(path), path);
+        QCOMPARE(QFileInfo(path).lastModified(), written);
+        QCOMPARE(ShellRules::safeSettingsFile(path + QStringLiteral(".missing")),
+                 path + QStringLiteral(".missing"));
+    }
+
+    // Where the file cannot be written back, the settings start empty, in memory only.
+    void aFileThatCannotBeWrittenBackIsNotRead()
+    {
+        const QString folder = QDir::currentPath() + QStringLiteral("/locked");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/config.ini");
+        const QByteArray text("PicPath=@Variant(\\0\\0\\0\\x41)\nlang=de\n");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        qvtest::LockedFolder lock(folder);
+        if (!lock.locked())
+            QSKIP("chattr +i is not available here");
+
+        const QString opened = ShellRules::safeSettingsFile(path);
+        QVERIFY(opened != path);
+        {
+            QSettings settings(opened, QSettings::IniFormat);
+            QVERIFY(settings.value(QStringLiteral("lang")).toString().isEmpty());
+            settings.setValue(QStringLiteral("lang"), QStringLiteral("en"));
+            QCOMPARE(settings.value(QStringLiteral("lang")).toString(), QStringLiteral("en"));
+            settings.sync();
+        }
+        QVERIFY(!QFileInfo::exists(opened));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), text);
+    }
+
+    void realFolderMaker()
+    {
+        const QString cwd = QDir::currentPath();
+        QVERIFY(ShellRules::makeFolder(cwd));
+        QVERIFY(ShellRules::makeFolder(cwd + QStringLiteral("/a/b/c/")));
+        QVERIFY(QDir(cwd + QStringLiteral("/a/b/c")).exists());
+        QFile plain(QStringLiteral("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(!ShellRules::makeFolder(cwd + QStringLiteral("/plain/below/")));
+
+        // Root is stopped only by an immutable folder, not by its mode.
+        QVERIFY(QDir().mkpath(cwd + QStringLiteral("/locked")));
+        qvtest::LockedFolder lock(cwd + QStringLiteral("/locked"));
+        if (!lock.locked())
+            QSKIP("chattr +i is not available here");
+        QVERIFY(!ShellRules::makeFolder(cwd + QStringLiteral("/locked/new/")));
+        QVERIFY(!QDir(cwd + QStringLiteral("/locked/new")).exists());
     }
 };
 

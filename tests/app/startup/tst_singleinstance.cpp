@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,6 +248,54 @@ private slots:
         QVERIFY(!listener.hasLine(QStringLiteral("message ")));
         listener.kill();
         QVERIFY(listener.waitForFinished(kBound));
+    }
+
+    // A connection handed over (not accepted by the server) is judged the same way, by an
+    // instance that holds no lock and makes nothing in the runtime folder.
+    void handedConnectionsAreJudgedLikeAcceptedOnes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<QString>("verdict");
+        const QByteArray message(SingleInstance::kRaiseMessage);
+        QTest::newRow("whole") << QList<QByteArray>{message} << "accepted";
+        QTest::newRow("in pieces") << QList<QByteArray>{message.left(3), message.mid(3, 9), message.mid(12)}
+                                   << "accepted";
+        QTest::newRow("nothing") << QList<QByteArray>{} << "unknown";
+        QTest::newRow("one byte more") << QList<QByteArray>{message, QByteArray("!")} << "oversized";
+        QTest::newRow("a large piece") << QList<QByteArray>{QByteArray(100000, 'r')} << "oversized";
+    }
+    void handedConnectionsAreJudgedLikeAcceptedOnes()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(QString, verdict);
+        SingleInstance receiver{SingleInstance::Unlisted{}};
+        QVERIFY(!receiver.isRunning());
+        QVERIFY(receiver.lockPath().isEmpty() && receiver.socketPath().isEmpty());
+        QSignalSpy received(&receiver, &SingleInstance::messageReceived);
+        QSignalSpy rejected(&receiver, &SingleInstance::messageRejected);
+
+        int fds[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        auto* socket = new QLocalSocket;
+        QVERIFY(socket->setSocketDescriptor(fds[0]));
+        receiver.handleConnection(socket);
+        for (const QByteArray& piece : pieces) {
+            // Sent without blocking: the receiver stops reading once it has seen too much.
+            ::send(fds[1], piece.constData(), size_t(piece.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+            QCoreApplication::processEvents();
+        }
+        ::close(fds[1]);
+
+        QTRY_VERIFY_WITH_TIMEOUT(received.count() + rejected.count() > 0, kBound);
+        if (verdict == QLatin1String("accepted")) {
+            QCOMPARE(received.count(), 1);
+            QCOMPARE(received.at(0).at(0).toString(), QString::fromLatin1(SingleInstance::kRaiseMessage));
+        } else {
+            QCOMPARE(rejected.count(), 1);
+            QCOMPARE(rejected.at(0).at(0).toString(), verdict);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(received.count() + rejected.count(), 1);
     }
 
     void messageVerdicts_data()
