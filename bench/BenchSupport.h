@@ -98,6 +98,20 @@ inline bool turnEventLoop(Done done, double until)
     return true;
 }
 
+// Turns the event loop until `done()` holds; false when `timeoutSeconds` passed first.
+template <class Done>
+inline bool waitFor(Done done, double timeoutSeconds = 120)
+{
+    return turnEventLoop(done, now() + timeoutSeconds);
+}
+
+// The monotonic clock in nanoseconds, as another process on the machine reads it too.
+inline long long steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // Keeps the GUI thread's event loop turning for `seconds`.
 inline void spin(double seconds)
 {

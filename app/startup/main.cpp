@@ -2,6 +2,7 @@
 
 #include "AppFonts.h"
 #include "LogHandler.h"
+#include "ShownMark.h"
 #include "SingleInstance.h"
 #include "StartupHelpers.h"
 #include "frmHighScanner.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
 
     // Deleted on close; the exit path ends the process from inside the event loop.
     auto* window = new frmHighScanner;
+    markWhenShown(window);
     window->show();
     instance.setActivationWindow(window, true);
     QObject::connect(&instance, &SingleInstance::messageReceived, window,

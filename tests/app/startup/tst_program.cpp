@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <chrono>
+
 namespace {
 
 const QString kProgram = QStringLiteral(QV_PROGRAM_PATH);
@@ -210,6 +212,32 @@ private slots:
         QVERIFY(closed);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
+    }
+
+    // The benchmarks time the start-up by the line the program prints, when asked to, once its
+    // window has been painted: the monotonic clock in nanoseconds, which the starting process
+    // reads too.
+    void theShownMarkGivesTheMonotonicClock()
+    {
+        const QString work = folder(QStringLiteral("marked"));
+        const qint64 before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+        QProcessEnvironment mark;
+        mark.insert(QStringLiteral("QORVISTOLEN_SHOWN_MARK"), QStringLiteral("1"));
+        qvtest::ProcessProbe program;
+        start(program, work, mark);
+        QTRY_VERIFY_WITH_TIMEOUT(program.hasLine(QStringLiteral("shown "))
+                                     || program.state() != QProcess::Running,
+                                 kBound);
+        const QStringList fields = program.line(QStringLiteral("shown ")).split(QLatin1Char(' '));
+        QCOMPARE(fields.size(), 2);
+        bool number = false;
+        const qint64 shown = fields.at(1).toLongLong(&number);
+        QVERIFY(number);
+        QVERIFY(shown > before);
+        QVERIFY(waitUntilUp(program, work));
+        QCOMPARE(program.lines().filter(QStringLiteral("shown")).size(), 1);
     }
 };
 
