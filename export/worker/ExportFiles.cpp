@@ -8,7 +8,11 @@
 
 #include <turbojpeg.h>
 
+#include <QRandomGenerator>
+
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace ExportFiles {
@@ -66,15 +70,85 @@ WriteResult openTarget(QFile& out, bool replace)
     return !replace && QFileInfo::exists(out.fileName()) ? WriteResult::Taken : WriteResult::Failed;
 }
 
+// A new file is first written under a hidden name beside the target (a dot file ending in
+// ".part", which no picture pattern matches) and takes the target's name only when complete, so
+// that a process ended half-way never leaves a picture cut short under a real name.
+class StagedFile
+{
+public:
+    explicit StagedFile(const QString& target)
+        : m_target(target)
+    {
+    }
+    ~StagedFile()
+    {
+        if (!m_staged.isEmpty())
+            QFile::remove(m_staged);
+    }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    WriteResult open(QFile& out)
+    {
+        // A taken name is told before anything is written; the final step checks again.
+        if (QFileInfo::exists(m_target) || QFileInfo(m_target).isSymLink())
+            return WriteResult::Taken;
+        const int slash = m_target.lastIndexOf(QLatin1Char('/'));
+        const QString folder = m_target.left(slash + 1);
+        const QString name = m_target.mid(slash + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString candidate = QStringLiteral("%1.%2.%3.part")
+                                          .arg(folder, name)
+                                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            out.setFileName(candidate);
+            if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                m_staged = candidate;
+                return WriteResult::Written;
+            }
+            if (!QFileInfo::exists(candidate))
+                return WriteResult::Failed;
+        }
+        return WriteResult::Failed;
+    }
+
+    // Gives the complete file its name without replacing anything there.
+    WriteResult place()
+    {
+        const QByteArray from = QFile::encodeName(m_staged);
+        const QByteArray to = QFile::encodeName(m_target);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+            m_staged.clear();
+            return WriteResult::Written;
+        }
+        if (errno == EEXIST)
+            return WriteResult::Taken;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+            return WriteResult::Failed;
+        // A file system without that rename: a hard link refuses a taken name as well.
+        if (::link(from.constData(), to.constData()) != 0)
+            return errno == EEXIST ? WriteResult::Taken : WriteResult::Failed;
+        ::unlink(from.constData());
+        m_staged.clear();
+        return WriteResult::Written;
+    }
+
+private:
+    QString m_target;
+    QString m_staged;
+};
+
 } // namespace
 
 WriteResult writeNewFile(const QString& target, const QByteArray& bytes)
 {
-    QFile out(target);
-    const WriteResult opened = openTarget(out, false);
+    StagedFile staged(target);
+    QFile out;
+    const WriteResult opened = staged.open(out);
     if (opened != WriteResult::Written)
         return opened;
-    return finish(out, out.write(bytes) == bytes.size()) ? WriteResult::Written : WriteResult::Failed;
+    if (!finish(out, out.write(bytes) == bytes.size()))
+        return WriteResult::Failed;
+    return staged.place();
 }
 
 bool replaceFile(const QString& target, const QByteArray& bytes)
@@ -90,8 +164,9 @@ WriteResult copyFile(const QString& source, const QString& target, bool replace)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return WriteResult::Failed;
+    StagedFile staged(target);
     QFile out(target);
-    const WriteResult opened = openTarget(out, replace);
+    const WriteResult opened = replace ? openTarget(out, true) : staged.open(out);
     if (opened != WriteResult::Written)
         return opened;
     bool started = false;
@@ -99,7 +174,9 @@ WriteResult copyFile(const QString& source, const QString& target, bool replace)
     if (!ok && !started)
         ok = bufferedCopy(in, out);
     ok = ok && out.size() == in.size();
-    return finish(out, ok) ? WriteResult::Written : WriteResult::Failed;
+    if (!finish(out, ok))
+        return WriteResult::Failed;
+    return replace ? WriteResult::Written : staged.place();
 }
 
 QByteArray formatOfSuffix(const QString& suffix)

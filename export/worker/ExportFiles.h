@@ -1,7 +1,8 @@
 #pragma once
 
-// File steps of the exports. Nothing here replaces a file the operator owns: targets are created
-// new (O_EXCL), and a file that could not be written whole is removed again.
+// File steps of the exports. Nothing here replaces a file the operator owns: new files are written
+// under a hidden temporary name and take their name only when complete, without replacing one;
+// a file that could not be written whole is removed again.
 
 #include <QByteArray>
 #include <QImage>
