@@ -4,6 +4,7 @@
 
 #include "CenterOnDesktop.h"
 #include "IconHelper.h"
+#include "SettingsFile.h"
 #include "Toast.h"
 #include "UiSeams.h"
 
@@ -106,7 +107,7 @@ void frmOcrResult::on_scanner_exportword_clicked()
         return;
     }
 
-    QSettings settings(QStringLiteral("./Setting.ini"), QSettings::IniFormat);
+    QSettings settings(SettingsFile::safeSettingsFile(QStringLiteral("./Setting.ini")), QSettings::IniFormat);
     const QString lastPath = settings.value(QStringLiteral("LastFilePath")).toString();
     const QString defaultName =
         lastPath + QStringLiteral("%1.txt").arg(QTime::currentTime().toString(QStringLiteral("hh_mm_ss_zzz")));

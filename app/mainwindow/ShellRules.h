@@ -3,6 +3,8 @@
 // The main window's start-up rules as plain functions: which catalogue a language code names,
 // which language a locale starts in, and where pictures go.
 
+#include "SettingsFile.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -34,18 +36,9 @@ QString settlePicturePath(const QString& stored, const QString& workingFolder,
 // missing parents.
 bool makeFolder(const QString& folder);
 
-// The settings file's text without the lines that Qt's INI reader would turn into typed values:
-// its "@Variant(...)" and "@DateTime(...)" forms, however escaped or quoted, which it decodes
-// into pictures, fonts, lists and other objects with the decoders of those types, whatever bytes
-// they hold (a damaged picture there ends the process). The program stores only texts and
-// numbers, so such a line is none of its own. Text without them is returned unchanged.
-QByteArray withoutTypedValues(const QByteArray& ini);
-
-// Makes the settings file at `path` safe to read before it is opened: where it holds typed
-// values, it is written back without them. Returns the file to open: `path`, or where the file
-// cannot be written back, a name below it that can neither exist nor be made (the settings then
-// start empty and are kept in memory only).
-QString safeSettingsFile(const QString& path);
+// The settings guard lives beside the dialogs that read settings files of their own.
+using SettingsFile::withoutTypedValues;
+using SettingsFile::safeSettingsFile;
 
 // The start-up reading of "config.ini", with the store and the folder maker handed in so that
 // the same code runs over any store: `PicPath` settled as above and written back (also when it

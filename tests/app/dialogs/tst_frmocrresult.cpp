@@ -84,6 +84,7 @@ private slots:
     void exportWritesTheText();
     void exportReplacesAnOlderFile();
     void exportCancelled();
+    void exportWithDamagedSettings();
     void exportOfEmptyText();
     void exportIntoUnwritableFolder();
     void exportWriteFailsHalfway();
@@ -208,6 +209,31 @@ void tst_frmOcrResult::exportReplacesAnOlderFile()
     QTest::mouseClick(child<QPushButton>(m_dialog, "scanner_exportword"), Qt::LeftButton);
     QCOMPARE(contents(path), QByteArray("short"));
     QCOMPARE(toastText(), QStringLiteral("Export success!"));
+}
+
+// A typed value in "Setting.ini" (here one Qt would read as a polygon of some two billion
+// points) is left out of the file before it is read; the other keys stay.
+void tst_frmOcrResult::exportWithDamagedSettings()
+{
+    const QString folder = QDir::currentPath() + QStringLiteral("/texts");
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(QStringLiteral("Setting.ini"),
+              "[General]\nLastFilePath=@Variant(\\0\\0\\0\xa8x43\\x1\\xff\\xff"
+              "\\x1\\x1\\x2\\x2\\x3\\x3\\0\\0)\nOther=kept\n");
+    m_dialog->setText(QStringLiteral("text"));
+    m_answers << folder + QStringLiteral("/page.txt");
+    QTest::mouseClick(child<QPushButton>(m_dialog, "scanner_exportword"), Qt::LeftButton);
+
+    QCOMPARE(m_requests.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d_\\d\\d_\\d\\d_\\d\\d\\d\\.txt$"))
+                 .match(m_requests.first().dir)
+                 .hasMatch(),
+             qPrintable(m_requests.first().dir));
+    QCOMPARE(contents(folder + QStringLiteral("/page.txt")), QByteArray("text"));
+    QCOMPARE(lastFilePath(), folder + QLatin1Char('/'));
+    QVERIFY(!contents(QStringLiteral("Setting.ini")).contains("Variant"));
+    QCOMPARE(QSettings(QStringLiteral("Setting.ini"), QSettings::IniFormat).value(QStringLiteral("Other")).toString(),
+             QStringLiteral("kept"));
 }
 
 void tst_frmOcrResult::exportCancelled()
