@@ -1,5 +1,6 @@
 #include "processing/CvCompat.h"
 
+#include "processing/CubicRemap.h"
 #include "processing/RowStrips.h"
 
 #include <opencv2/imgproc.hpp>
@@ -136,7 +137,10 @@ void warpAffineRegion(const cv::Mat& src, cv::Mat& dst, const cv::Mat& forward, 
                 }
             }
             cv::Mat out = dst(cv::Rect(x0, first, block.width, block.height));
-            cv::remap(src, out, xy, alpha, interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+            if (interpolation == cv::INTER_CUBIC)
+                remapCubic(src, out, xy, alpha);
+            else
+                cv::remap(src, out, xy, alpha, interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
         }
     });
 }

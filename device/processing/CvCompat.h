@@ -40,8 +40,9 @@ cv::Mat quadrangleSubPixOnBlackCanvas(const cv::Mat& src, cv::Point offset, cons
 
 // The part `region` of cv::warpAffine(src, dst, forward, size, interpolation, BORDER_CONSTANT, 0)
 // for any destination size that holds `region`, computed without the rest of the destination:
-// the same fixed-point source positions and the same cv::remap call per pixel, so every pixel is
-// bit-identical to the whole warp's (tested against it). `forward` is a 2 x 3 forward matrix;
+// the same fixed-point source positions and the same remap per pixel (bicubic through
+// remapCubic(), which gives cv::remap's pixels), so every pixel is bit-identical to the whole
+// warp's (tested against it). `forward` is a 2 x 3 forward matrix;
 // `interpolation` is cv::INTER_LINEAR, cv::INTER_CUBIC or cv::INTER_LANCZOS4.
 void warpAffineRegion(const cv::Mat& src, cv::Mat& dst, const cv::Mat& forward, cv::Rect region,
                       int interpolation);

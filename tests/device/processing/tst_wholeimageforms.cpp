@@ -4,6 +4,7 @@
 
 #include "processing/CaptureRules.h"
 #include "processing/CaptureSteps.h"
+#include "processing/CubicRemap.h"
 #include "processing/CvCompat.h"
 #include "processing/PageFilters.h"
 
@@ -18,6 +19,7 @@ using namespace qv::proc;
 
 Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(cv::RotatedRect)
+Q_DECLARE_METATYPE(cv::Size)
 
 namespace {
 
@@ -124,6 +126,20 @@ cv::Mat plainDeskew(const cv::Mat& image, const cv::RotatedRect& page, const Des
     cv::Mat patch;
     cv::getRectSubPix(straight, plan.size, page.center, patch);
     return patch;
+}
+
+cv::Mat plainRemap(const cv::Mat& src, const cv::Mat& xy, const cv::Mat& fraction)
+{
+    cv::Mat out;
+    cv::remap(src, out, xy, fraction, cv::INTER_CUBIC, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    return out;
+}
+
+cv::Mat remapped(const cv::Mat& src, const cv::Mat& xy, const cv::Mat& fraction)
+{
+    cv::Mat out;
+    remapCubic(src, out, xy, fraction);
+    return out;
 }
 
 // --- inputs ---
@@ -325,6 +341,80 @@ private slots:
             warpAffineRegion(image, part, turn, region, interpolation);
             QCOMPARE_PIXELS(part, whole(region));
         }
+    }
+
+    void cubicRemap_data()
+    {
+        QTest::addColumn<cv::Size>("size");
+        // Sources too small for any whole neighbourhood, at the size where the first one fits, one
+        // row or column, and larger ones; positions run past every edge.
+        for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 3), cv::Size(4, 4), cv::Size(5, 4), cv::Size(4, 9),
+                                    cv::Size(17, 1), cv::Size(1, 23), cv::Size(6, 7), cv::Size(61, 45),
+                                    cv::Size(300, 200)})
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width).arg(size.height))) << size;
+    }
+
+    void cubicRemap()
+    {
+        QFETCH(cv::Size, size);
+        cv::RNG rng(uint64(size.area() * 7 + size.width));
+        const cv::Mat src = randomImage(size, size.area() + 3);
+        for (const cv::Size mapSize : {cv::Size(1, 1), cv::Size(1, 57), cv::Size(33, 1), cv::Size(129, 70)}) {
+            cv::Mat xy(mapSize, CV_16SC2);
+            cv::Mat fraction(mapSize, CV_16UC1);
+            for (int y = 0; y < mapSize.height; ++y) {
+                for (int x = 0; x < mapSize.width; ++x) {
+                    xy.at<cv::Vec2s>(y, x) = cv::Vec2s(short(rng.uniform(-6, size.width + 6)),
+                                                       short(rng.uniform(-6, size.height + 6)));
+                    // Values above 1023 carry bits remap ignores.
+                    fraction.at<ushort>(y, x) = ushort(rng.uniform(0, 65536));
+                }
+            }
+            const cv::Mat expected = plainRemap(src, xy, fraction);
+            QCOMPARE_PIXELS(remapped(src, xy, fraction), expected);
+
+            // Into a view of a larger picture: only the view changes.
+            const cv::Rect inner(1, 1, mapSize.width, mapSize.height);
+            cv::Mat canvas(mapSize.height + 2, mapSize.width + 2, CV_8UC3, cv::Scalar(7, 8, 9));
+            cv::Mat expectedCanvas = canvas.clone();
+            expected.copyTo(expectedCanvas(inner));
+            cv::Mat view = canvas(inner);
+            remapCubic(src, view, xy, fraction);
+            QCOMPARE_PIXELS(canvas, expectedCanvas);
+        }
+    }
+
+    void cubicRemapEveryFraction()
+    {
+        // Each of the 1024 weight sets against remap over many neighbourhoods: a weight off by one
+        // changes a rounded pixel in about one neighbourhood of a hundred. Extreme values (0 and 255
+        // only) drive the sums to where saturation and rounding decide.
+        const int perFraction = 300;
+        cv::Mat src = randomImage(cv::Size(perFraction + 3, 4 * 1024 + 3), 50);
+        const cv::Rect lowerHalf(0, src.rows / 2, src.cols, src.rows - src.rows / 2);
+        const cv::Mat extremes = randomImage(lowerHalf.size(), 51) > 127;
+        extremes.copyTo(src(lowerHalf));
+        cv::Mat xy(1024, perFraction, CV_16SC2);
+        cv::Mat fraction(1024, perFraction, CV_16UC1);
+        for (int f = 0; f < 1024; ++f) {
+            for (int i = 0; i < perFraction; ++i) {
+                xy.at<cv::Vec2s>(f, i) = cv::Vec2s(short(1 + i), short(1 + 4 * f));
+                fraction.at<ushort>(f, i) = ushort(f);
+            }
+        }
+        QCOMPARE_PIXELS(remapped(src, xy, fraction), plainRemap(src, xy, fraction));
+    }
+
+    void cubicRemapOtherTypes()
+    {
+        // Grey pictures are remapped by OpenCV itself.
+        const cv::Mat grey = greyOfStoredOrder(randomImage(cv::Size(40, 30), 60));
+        cv::Mat xy(20, 25, CV_16SC2);
+        cv::Mat fraction(20, 25, CV_16UC1);
+        cv::RNG rng(61);
+        rng.fill(xy, cv::RNG::UNIFORM, -3, 43);
+        rng.fill(fraction, cv::RNG::UNIFORM, 0, 1024);
+        QCOMPARE_PIXELS(remapped(grey, xy, fraction), plainRemap(grey, xy, fraction));
     }
 
     void denoiseBands_data()
