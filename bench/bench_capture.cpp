@@ -56,8 +56,11 @@ int main(int argc, char** argv)
         if (i == 0 && qEnvironmentVariableIsSet("QV_BENCH_KEEP"))
             QFile::copy(QString::fromStdString(record.result), qEnvironmentVariable("QV_BENCH_KEEP"));
         const double base = baselineOnce(jpeg, basePath);
-        if (i == 0)
+        if (i == 0) {
+            // Not counted, but shown: the first capture of a process must not wait for a load.
+            std::printf("first capture (not counted): %.0f ms, baseline %.0f ms\n", spent * 1000, base * 1000);
             continue; // warm-up
+        }
         ours.push_back(spent);
         theirs.push_back(base);
     }

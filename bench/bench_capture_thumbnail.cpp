@@ -142,8 +142,12 @@ int main(int argc, char** argv)
         }
         const double spentLibrary = bench::now() - t0;
         dev->setResultCallBack(&scannerResultCallback);
-        if (i == 0)
+        if (i == 0) {
+            // Not counted, but shown: the first capture of a process must not wait for a load.
+            std::printf("first capture (not counted): program %.0f ms, library %.0f ms\n", spentProgram * 1000,
+                        spentLibrary * 1000);
             continue; // warm-up
+        }
         program.push_back(spentProgram);
         library.push_back(spentLibrary);
         bench::spin(0.3);

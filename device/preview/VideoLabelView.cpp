@@ -1,5 +1,6 @@
 #include "preview/VideoLabelView.h"
 
+#include "codecs/PictureEncoder.h"
 #include "common/CommonUitls.h"
 #include "preview/CutRectRules.h"
 #include "processing/ScanOperation.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTransform>
 #include <QWheelEvent>
 
@@ -411,6 +413,13 @@ void VideoLabelView::paintEvent(QPaintEvent* event)
     }
     try {
         paintPicture();
+        // The encoder module loads once the window shows a picture: after the start-up and the
+        // first frame, so neither waits for it, and in time for the operator's first capture
+        // (which would otherwise load it itself). Queued, so that it starts after this paint.
+        if (!m_encoderPreloadAsked) {
+            m_encoderPreloadAsked = true;
+            QTimer::singleShot(0, this, [] { qv::codecs::preloadPictureEncoder(); });
+        }
     } catch (const std::exception& e) {
         qDebug() << "VideoLabelView::paintEvent:" << e.what();
     } catch (int value) {

@@ -182,6 +182,7 @@ private:
     void startJob(qv::preview::RequestKind kind, int cutType, bool withCutRect);
 
     ScanOperation* m_scanOperation = nullptr;
+    bool m_encoderPreloadAsked = false;
     QPixmap m_Pixmap;
     HandlerImage m_handlerImage;
     bool m_panning = false;

@@ -1,11 +1,11 @@
 #include "processing/CaptureFile.h"
 
+#include "codecs/PictureEncoder.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <cerrno>
 #include <cstdio>
@@ -99,7 +99,7 @@ bool CaptureFile::write(const cv::Mat& image, const std::vector<int>& params)
     discard();
     const QString extension = QFileInfo(m_wanted).suffix();
     std::vector<uchar> encoded;
-    if (!cv::imencode("." + extension.toStdString(), image, encoded, params))
+    if (!qv::codecs::encodePicture("." + extension.toStdString(), image, params, encoded))
         return false;
 
     // A dot file ending in ".part" beside the wanted name: hidden, and matched by no picture

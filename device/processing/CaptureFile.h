@@ -45,8 +45,9 @@ public:
 
     // Encodes `image` in the format of the wanted path's extension with `params` and writes it
     // to a new temporary file beside the wanted name, replacing what an earlier write() of this
-    // object left. False when the file cannot be created or written whole. OpenCV's own errors
-    // (empty image, no encoder for the extension) are thrown as cv::Exception.
+    // object left. False when the file cannot be created or written whole, or when the encoder
+    // module cannot be loaded. OpenCV's own errors (empty image, no encoder for the extension)
+    // are thrown as cv::Exception.
     bool write(const cv::Mat& image, const std::vector<int>& params);
 
     // The temporary file written so far (empty before a successful write()).

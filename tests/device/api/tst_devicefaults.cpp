@@ -1,11 +1,13 @@
 // Faults from outside, driven through the exported class with the virtual camera: a camera
-// unplugged while it streams, a picture folder that cannot take the picture, and a text-recognition
+// unplugged while it streams, a picture folder that cannot take the picture, an encoder module
+// that is missing, and a text-recognition
 // service that refuses, stalls, dribbles or floods. Each fault must end in the answer the program
 // waits for and leave the library working.
 
 #include "QorVistolenDev.h"
 
 #include "capture/platform/Backend.h"
+#include "codecs/EncoderSearchInstall.h"
 #include "capture/platform/virtual/VirtualCamera.h"
 #include "preview/VideoLabelView.h"
 #include "upload/ALPostFile.h"
@@ -293,6 +295,49 @@ private slots:
         QVERIFY2(saved.result.startsWith(goodFolder), qPrintable(saved.result));
         QCOMPARE(QImageReader(saved.result).size(), QSize(640, 480));
         QCOMPARE(answersOfType(QStringLiteral("takecapture")), 0);
+    }
+
+    // Without its encoder module the library answers a capture as it answers a failed write,
+    // names the module's path in the log once, and writes nothing; with the module back, the
+    // next capture is saved.
+    void encoderModuleMissing()
+    {
+        static QStringList messages;
+        messages.clear();
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            messages << text;
+            previous(type, context, text);
+        });
+        struct Restore
+        {
+            ~Restore()
+            {
+                qInstallMessageHandler(previous);
+                qv::codecs::resetEncoderModulePaths();
+            }
+        } restore;
+        const QString missing = QDir::current().absoluteFilePath(QStringLiteral("no-module/libQorVistolenCodecs.so"));
+        qv::codecs::setEncoderModulePaths({QFile::encodeName(missing).toStdString()});
+        const QStringList before = QDir(goodFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        for (int round = 0; round < 2; ++round) {
+            dev->SetCapture();
+            const Answer failed = nextAnswer(QStringLiteral("takecapture"), 60000);
+            QCOMPARE(failed.type, QStringLiteral("takecapture"));
+            QCOMPARE(failed.code, 1);
+            QVERIFY2(failed.result.isEmpty(), qPrintable(failed.result));
+            QVERIFY(framesArrive(documentCamera, 2));
+        }
+        QCOMPARE(QDir(goodFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(messages.filter(missing).size(), 1);
+
+        qv::codecs::resetEncoderModulePaths();
+        dev->SetCapture();
+        const Answer saved = nextAnswer(QStringLiteral("takecapture"), 60000);
+        QCOMPARE(saved.code, 0);
+        QVERIFY2(saved.result.startsWith(goodFolder), qPrintable(saved.result));
+        QCOMPARE(QImageReader(saved.result).size(), QSize(640, 480));
     }
 
     void recognitionServiceFaults_data()

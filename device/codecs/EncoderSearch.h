@@ -1,0 +1,25 @@
+#pragma once
+
+// Where the encoder module is looked for. The shipped library looks only beside itself; the
+// internal library that the project's tests link (which sit in folders of their own) also looks
+// at the module's place in the build tree, and lets a test name other paths
+// (setEncoderModulePaths). The two sides are EncoderSearchFixed.cpp and EncoderSearchInstall.cpp.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::codecs {
+
+struct EncoderSearch
+{
+    std::vector<std::string> paths; // absolute paths, tried in order
+    // Changes when a test names other paths, so that the loader tries again.
+    std::uint64_t generation = 0;
+};
+
+// The paths to try, given the module's path beside the library (empty when that folder is not
+// known as an absolute path).
+EncoderSearch encoderSearch(const std::string& besideLibrary);
+
+} // namespace qv::codecs
