@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QString>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -149,16 +150,68 @@ void scanColumns(const cv::Mat& bin, cv::Mat& mask)
         topEnd[c] = top[c] < 0 ? rows : std::min(top[c] + kRunLength, rows);
         bottomBegin[c] = bottom[c] < 0 ? 0 : std::max(bottom[c] - kRunLength + 1, 0);
     }
+    // Most rows lie between the top and bottom runs of every column of a chunk; such chunks are
+    // skipped whole.
+    constexpr int kChunk = 64;
+    const int chunks = (cols + kChunk - 1) / kChunk;
+    std::vector<int> chunkTop(chunks, 0), chunkBottom(chunks, rows);
+    for (int c = 0; c < cols; ++c) {
+        chunkTop[c / kChunk] = std::max(chunkTop[c / kChunk], topEnd[c]);
+        chunkBottom[c / kChunk] = std::min(chunkBottom[c / kChunk], bottomBegin[c]);
+    }
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
         for (int r = range.start; r < range.end; ++r) {
             uchar* out = mask.ptr<uchar>(r);
-            // Without branches, so that the compiler can do several columns at once.
-            for (int c = 0; c < cols; ++c) {
-                const bool edge = (r < topEnd[c]) | (r >= bottomBegin[c]);
-                out[c] = edge ? uchar(255) : out[c];
+            for (int chunk = 0; chunk < chunks; ++chunk) {
+                if (r >= chunkTop[chunk] && r < chunkBottom[chunk])
+                    continue;
+                const int end = std::min(cols, (chunk + 1) * kChunk);
+                // Without branches, so that the compiler can do several columns at once.
+                for (int c = chunk * kChunk; c < end; ++c) {
+                    const bool edge = (r < topEnd[c]) | (r >= bottomBegin[c]);
+                    out[c] = edge ? uchar(255) : out[c];
+                }
             }
         }
     });
+}
+
+// OpenCV's RGB-to-grey conversion of 8-bit pixels: weights scaled by 2^15, rounded (the same
+// values for all 2^24 colours; tested against cvtColor).
+constexpr int kGreyBits = 15;
+constexpr int kGreyWeight0 = 9798;
+constexpr int kGreyWeight1 = 19235;
+constexpr int kGreyWeight2 = 3735;
+
+// The grey value of the gamma-corrected pixel, as cv::LUT with gammaTable() followed by
+// cvtColor would give it: the table folds the correction into each channel's weight.
+struct GammaGrey
+{
+    int weighted[3][256];
+
+    GammaGrey()
+    {
+        const cv::Mat table = gammaTable(kGamma);
+        for (int v = 0; v < 256; ++v) {
+            const int corrected = table.ptr<uchar>()[v];
+            weighted[0][v] = corrected * kGreyWeight0;
+            weighted[1][v] = corrected * kGreyWeight1;
+            weighted[2][v] = corrected * kGreyWeight2 + (1 << (kGreyBits - 1));
+        }
+    }
+
+    void convert(const uchar* colour, uchar* grey, int cols) const
+    {
+        for (int c = 0; c < cols; ++c, colour += 3)
+            grey[c] = static_cast<uchar>(
+                (weighted[0][colour[0]] + weighted[1][colour[1]] + weighted[2][colour[2]]) >> kGreyBits);
+    }
+};
+
+const GammaGrey& gammaGrey()
+{
+    static const GammaGrey table;
+    return table;
 }
 
 // The outlines that bound the page: the large contours of the gamma-corrected, Otsu-thresholded
@@ -166,16 +219,13 @@ void scanColumns(const cv::Mat& bin, cv::Mat& mask)
 // Answers whether anything was drawn.
 bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
 {
-    // Gamma correction and grey conversion a band at a time: the same two OpenCV calls per pixel
-    // as on the whole image, without a corrected copy of it.
-    static const cv::Mat table = gammaTable(kGamma);
+    // Gamma correction and grey conversion in one pass, without a corrected copy of the image.
+    const GammaGrey& table = gammaGrey();
     lines.create(image.size(), CV_8UC1);
     cv::Mat& bin = lines;
     forRowBands(image.rows, 16, [&](int first, int end) {
-        cv::Mat corrected;
-        cv::LUT(image.rowRange(first, end), table, corrected);
-        cv::Mat grey = bin.rowRange(first, end);
-        cv::cvtColor(corrected, grey, cv::COLOR_RGB2GRAY);
+        for (int r = first; r < end; ++r)
+            table.convert(image.ptr<uchar>(r), bin.ptr<uchar>(r), image.cols);
     });
     cv::threshold(bin, bin, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     std::vector<std::vector<cv::Point>> contours;
@@ -255,15 +305,104 @@ uchar adaptiveValue(uchar grey, uchar mean)
     return int(grey) - int(mean) > -constant ? 255 : 0;
 }
 
-// The sharpening of background removal: per channel 5 x pixel - 2 x the pixel above - 1.5 x the
-// pixel below, borders reflected without repeating the edge pixel. `rows` may be a band of a
-// larger image: its rows above and below are then read from there.
-cv::Mat sharpened(const cv::Mat& rows)
+// The sharpening of background removal, one channel value: 5 x pixel - 2 x the pixel above -
+// 1.5 x the pixel below, rounded half to even and saturated, as cv::filter2D gives it with that
+// kernel (its float sums of these values are exact). Twice the sum is an integer.
+inline int sharpValue(int pixel, int above, int below)
 {
-    static const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 0, -2, 0, 0, 5, 0, 0, -1.5f, 0);
-    cv::Mat sharp;
-    cv::filter2D(rows, sharp, -1, kernel, cv::Point(-1, -1), 0, cv::BORDER_REFLECT_101);
-    return sharp;
+    const int twice = 10 * pixel - 4 * above - 3 * below;
+    const int half = twice >> 1;
+    return std::clamp(half + (twice & half & 1), 0, 255);
+}
+
+#if CV_SIMD128
+cv::v_uint8x16 sharpVector(const cv::v_uint8x16& pixel, const cv::v_uint8x16& above, const cv::v_uint8x16& below)
+{
+    cv::v_uint16x8 p[2], a[2], b[2];
+    cv::v_expand(pixel, p[0], p[1]);
+    cv::v_expand(above, a[0], a[1]);
+    cv::v_expand(below, b[0], b[1]);
+    cv::v_int16x8 out[2];
+    const cv::v_int16x8 one = cv::v_setall_s16(1);
+    for (int i = 0; i < 2; ++i) {
+        const cv::v_int16x8 pi = cv::v_reinterpret_as_s16(p[i]);
+        const cv::v_int16x8 ai = cv::v_reinterpret_as_s16(a[i]);
+        const cv::v_int16x8 bi = cv::v_reinterpret_as_s16(b[i]);
+        const cv::v_int16x8 twice = (pi << 3) + (pi << 1) - (ai << 2) - ((bi << 1) + bi);
+        const cv::v_int16x8 half = twice >> 1;
+        out[i] = half + (twice & half & one);
+    }
+    return cv::v_pack_u(out[0], out[1]);
+}
+#endif
+
+// One row of background removal: `pixel` is the row as captured, `above` and `below` its
+// neighbours as captured (reflected at the image's edges), `out` receives the result (it may be
+// the image's own row when `pixel` is a copy of it). Vector form of backgroundPixel() with the
+// sharpening and the adaptive threshold folded in.
+void backgroundRow(const uchar* pixel, const uchar* above, const uchar* below, const uchar* grey,
+                   const uchar* mean, const uchar* mask, uchar* out, int cols)
+{
+    static const int constant = cvCeil(kAdaptiveConstant);
+    int c = 0;
+#if CV_SIMD128
+    const cv::v_uint8x16 white = cv::v_setall_u8(255);
+    const cv::v_uint8x16 tolerance = cv::v_setall_u8(kNearGreyTolerance);
+    const cv::v_uint8x16 dominance = cv::v_setall_u8(kRedDominance);
+    const cv::v_uint8x16 darker = cv::v_setall_u8(40);
+    const cv::v_uint8x16 redder = cv::v_setall_u8(80);
+    const cv::v_uint8x16 adaptiveLimit = cv::v_setall_u8(static_cast<uchar>(constant));
+    const cv::v_uint16x8 third = cv::v_setall_u16(21846); // (sum * 21846) >> 16 = sum / 3 for sums to 765
+    for (; c + 16 <= cols; c += 16) {
+        const cv::v_uint8x16 masked = cv::v_load(mask + c) == white;
+        if (cv::v_check_all(masked)) {
+            cv::v_store_interleave(out + 3 * c, white, white, white);
+            continue;
+        }
+        cv::v_uint8x16 p0, p1, p2, a0, a1, a2, b0, b1, b2;
+        cv::v_load_deinterleave(pixel + 3 * c, p0, p1, p2);
+        cv::v_load_deinterleave(above + 3 * c, a0, a1, a2);
+        cv::v_load_deinterleave(below + 3 * c, b0, b1, b2);
+        const cv::v_uint8x16 sb = sharpVector(p0, a0, b0);
+        const cv::v_uint8x16 sg = sharpVector(p1, a1, b1);
+        const cv::v_uint8x16 sr = sharpVector(p2, a2, b2);
+        cv::v_uint16x8 lo[3], hi[3];
+        cv::v_expand(sb, lo[0], hi[0]);
+        cv::v_expand(sg, lo[1], hi[1]);
+        cv::v_expand(sr, lo[2], hi[2]);
+        const cv::v_uint8x16 avg = cv::v_pack(cv::v_mul_hi(lo[0] + lo[1] + lo[2], third),
+                                              cv::v_mul_hi(hi[0] + hi[1] + hi[2], third));
+        const cv::v_uint8x16 nearGrey = (cv::v_absdiff(avg, sb) <= tolerance) & (cv::v_absdiff(avg, sg) <= tolerance)
+                                        & (cv::v_absdiff(avg, sr) <= tolerance);
+        // Saturating sums: g + 80 at 255 leaves no r above it, as with exact sums.
+        const cv::v_uint8x16 red = (sr > sg + dominance) | (sr > sb + dominance);
+        // grey - mean > -constant, that is mean - grey < constant (0 when grey >= mean).
+        const cv::v_uint8x16 adaptive = (cv::v_load(mean + c) - cv::v_load(grey + c)) < adaptiveLimit;
+        const cv::v_uint8x16 keepWhite = masked | (nearGrey & adaptive);
+        const cv::v_uint8x16 keepPixel = nearGrey & ~adaptive;
+        cv::v_uint8x16 o0 = cv::v_select(red, sb - darker, sb);
+        cv::v_uint8x16 o1 = cv::v_select(red, sg - darker, sg);
+        cv::v_uint8x16 o2 = cv::v_select(red, sr + redder, sr);
+        o0 = cv::v_select(keepWhite, white, cv::v_select(keepPixel, p0, o0));
+        o1 = cv::v_select(keepWhite, white, cv::v_select(keepPixel, p1, o1));
+        o2 = cv::v_select(keepWhite, white, cv::v_select(keepPixel, p2, o2));
+        cv::v_store_interleave(out + 3 * c, o0, o1, o2);
+    }
+#endif
+    for (; c < cols; ++c) {
+        uchar* px = out + 3 * c;
+        if (mask[c] == 255) {
+            px[0] = px[1] = px[2] = 255;
+            continue;
+        }
+        uchar sharp[3];
+        for (int k = 0; k < 3; ++k)
+            sharp[k] = static_cast<uchar>(sharpValue(pixel[3 * c + k], above[3 * c + k], below[3 * c + k]));
+        px[0] = pixel[3 * c];
+        px[1] = pixel[3 * c + 1];
+        px[2] = pixel[3 * c + 2];
+        backgroundPixel(px, sharp, adaptiveValue(grey[c], mean[c]), mask[c]);
+    }
 }
 
 } // namespace
@@ -319,6 +458,15 @@ void gammaCorrect(const cv::Mat& src, cv::Mat& dst, float gamma)
         return;
     }
     cv::LUT(src, gammaTable(gamma), dst);
+}
+
+cv::Mat gammaCorrectedGrey(const cv::Mat& colour)
+{
+    CV_Assert(colour.type() == CV_8UC3);
+    cv::Mat grey(colour.size(), CV_8UC1);
+    for (int r = 0; r < colour.rows; ++r)
+        gammaGrey().convert(colour.ptr<uchar>(r), grey.ptr<uchar>(r), colour.cols);
+    return grey;
 }
 
 cv::Mat borderLines(const cv::Mat& image, bool* drew)
@@ -418,52 +566,30 @@ void deleteBackgroundColor(cv::Mat& image)
     }
 
     forRowBands(rows, kBandRows, [&](int first, int end) {
-        // Masked pixels turn white whatever else happens to them, so only the columns that some
-        // row of the band leaves unmasked are sharpened.
-        int from = cols;
-        int to = 0;
-        for (int r = first; r < end; ++r) {
-            const uchar* m = mask.ptr<uchar>(r);
-            int a = 0;
-            while (a < cols && m[a] == 255)
-                ++a;
-            int b = cols;
-            while (b > a && m[b - 1] == 255)
-                --b;
-            if (a < b) {
-                from = std::min(from, a);
-                to = std::max(to, b);
-            }
-        }
-        if (from >= to) {
-            image.rowRange(first, end).setTo(cv::Scalar::all(255));
-            return;
-        }
         const int band = first / kBandRows;
-        const cv::Range span(from, to);
-        const int top = first > 0 ? 1 : 0;
-        const int bottom = end < rows ? 1 : 0;
-        cv::Mat original(end - first + top + bottom, to - from, CV_8UC3);
-        if (top)
-            above.row(band).colRange(span).copyTo(original.row(0));
-        image(cv::Range(first, end), span).copyTo(original.rowRange(top, top + end - first));
-        if (bottom)
-            below.row(band).colRange(span).copyTo(original.row(original.rows - 1));
-        const cv::Mat sharp = sharpened(original.rowRange(top, top + end - first));
-
+        const size_t rowBytes = static_cast<size_t>(cols) * 3;
+        // The row being changed and the one before it, as captured.
+        std::vector<uchar> copies(2 * rowBytes);
+        uchar* current = copies.data();
+        uchar* previous = current + rowBytes;
+        // The rows above and below row r as captured: the one above is kept in `previous` (the
+        // band's first row reads the saved one), the one below is not changed yet (the band's
+        // last row reads the saved one). Past the image's edge the next row inward is read.
+        const auto before = [&](int r) -> const uchar* { return r > first ? previous : above.ptr<uchar>(band); };
+        const auto after = [&](int r) -> const uchar* {
+            return r + 1 < end ? image.ptr<uchar>(r + 1) : below.ptr<uchar>(band);
+        };
         for (int r = first; r < end; ++r) {
-            uchar* px = image.ptr<uchar>(r);
-            const uchar* sh = sharp.ptr<uchar>(r - first);
-            const uchar* g = grey.ptr<uchar>(r);
-            const uchar* mn = mean.ptr<uchar>(r);
-            const uchar* m = mask.ptr<uchar>(r);
-            for (int c = 0; c < cols; ++c, px += 3) {
-                if (m[c] == 255) {
-                    px[0] = px[1] = px[2] = 255;
-                    continue;
-                }
-                backgroundPixel(px, sh + 3 * (c - from), adaptiveValue(g[c], mn[c]), m[c]);
+            std::memcpy(current, image.ptr<uchar>(r), rowBytes);
+            const uchar* up = current;
+            const uchar* down = current;
+            if (rows > 1) {
+                up = r > 0 ? before(r) : after(r);
+                down = r + 1 < rows ? after(r) : before(r);
             }
+            backgroundRow(current, up, down, grey.ptr<uchar>(r), mean.ptr<uchar>(r), mask.ptr<uchar>(r),
+                          image.ptr<uchar>(r), cols);
+            std::swap(current, previous);
         }
     });
 }

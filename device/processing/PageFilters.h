@@ -23,6 +23,10 @@ cv::RotatedRect detectDocument(const cv::Mat& frame);
 // clamped to 0..255.
 cv::Mat gammaTable(float gamma);
 
+// Grey values of the gamma-corrected colour image (gammaTable(0.4), then greyOfStoredOrder()) in
+// one pass, as the border mask computes them. 8-bit 3-channel images only.
+cv::Mat gammaCorrectedGrey(const cv::Mat& colour);
+
 // `dst` becomes a corrected deep copy of `src` (1 or 3 channels; any other channel count gives
 // an unchanged copy).
 void gammaCorrect(const cv::Mat& src, cv::Mat& dst, float gamma);

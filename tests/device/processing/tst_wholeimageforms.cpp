@@ -215,6 +215,13 @@ private slots:
         QTest::newRow("noise 17x1") << randomImage(cv::Size(17, 1), 9);
         QTest::newRow("noise 1x40") << randomImage(cv::Size(1, 40), 10);
         QTest::newRow("noise 2x33") << randomImage(cv::Size(2, 33), 11);
+        // Widths around the 16 pixels the row loops take at a time, one and two rows.
+        QTest::newRow("noise 15x2") << randomImage(cv::Size(15, 2), 12);
+        QTest::newRow("noise 16x3") << randomImage(cv::Size(16, 3), 13);
+        QTest::newRow("noise 18x1") << randomImage(cv::Size(18, 1), 14);
+        QTest::newRow("noise 31x70") << randomImage(cv::Size(31, 70), 15);
+        QTest::newRow("noise 33x65") << randomImage(cv::Size(33, 65), 16);
+        QTest::newRow("page 819x611 tilted -4") << markedPageOnDesk(cv::Size(819, 611), -4, 17);
     }
 
     void filters()
@@ -237,6 +244,21 @@ private slots:
         deleteBlackEdge(edge);
         plainBlackEdge(plain);
         QCOMPARE_PIXELS(edge, plain);
+    }
+
+    void gammaGreyOfEveryColour()
+    {
+        // All 2^24 colours against the gamma table and OpenCV's grey conversion.
+        cv::Mat colours(4096, 4096, CV_8UC3);
+        for (int i = 0; i < (1 << 24); ++i) {
+            uchar* p = colours.data + 3 * i;
+            p[0] = uchar(i);
+            p[1] = uchar(i >> 8);
+            p[2] = uchar(i >> 16);
+        }
+        cv::Mat corrected;
+        gammaCorrect(colours, corrected, 0.4f);
+        QCOMPARE_PIXELS(gammaCorrectedGrey(colours), greyOfStoredOrder(corrected));
     }
 
     void filtersChangeTheImage()
