@@ -1,7 +1,9 @@
 // Frame path: what one MJPG frame costs the streaming thread (decode, mirror check, keeping it as
 // the last frame, hand-over to the GUI thread), against a bare libjpeg-turbo decode of the same
 // bytes into a reused buffer. Also the minor page faults per frame after warm-up: a fresh large
-// buffer per frame shows up there.
+// buffer per frame shows up there. With the automatic cut the streaming thread also searches the
+// preview picture for the page outline (so that the GUI thread does not); that frame path is
+// reported too, without a target.
 
 #include "BenchSupport.h"
 
@@ -124,5 +126,12 @@ int main(int argc, char** argv)
                     qPrintable(QString("  minor page faults per frame %1x%2").arg(size.width()).arg(size.height())),
                     ours.faultsPerFrame, base.faultsPerFrame);
     }
+    dev.SetCutType(1);
+    const QSize size(3264, 2448);
+    const auto [outlined, base] = measure(dev, handle, VirtualCameraHub::mjpgFrame(setup, size.width(), size.height()),
+                                          size, frames);
+    std::printf("%-46s project %9.2f ms  baseline %9.2f ms  ratio %5.2f  (no target)\n",
+                "  with the outline search 3264x2448 (ms/frame)", outlined.msPerFrame, base.msPerFrame,
+                outlined.msPerFrame / base.msPerFrame);
     return 0;
 }

@@ -15,7 +15,7 @@ bool hasSize(QSize size)
     return size.width() > 0 && size.height() > 0;
 }
 
-// Mirrors a picture that was just decoded and that nobody else sees yet.
+// Mirrors a picture that was just decoded; passed on by move, it is mirrored in place.
 QImage mirrored(QImage image, const VideoFormat& format)
 {
     if (image.isNull() || (!format.flipHorizontal && !format.flipVertical))
@@ -55,7 +55,7 @@ QImage decodeCameraFrame(const unsigned char* buffer, int length, const VideoFor
                                     uint(std::max(0, format.height)));
     if (image.isNull())
         return QImage();
-    image = mirrored(image, format);
+    image = mirrored(std::move(image), format);
     if (image.isNull())
         return QImage();
     // Frames arrive at the asked size unless the camera runs at its widest size for a larger one.
@@ -159,7 +159,7 @@ QImage CameraFrame::preview(QSize atLeast, QSize* fullSize) const
             bool handled = false;
             QImage picture = qv::decodeJpegPooledScaled(data(), length(), wanted, nullptr, &handled);
             if (handled) {
-                picture = mirrored(picture, m_format);
+                picture = mirrored(std::move(picture), m_format);
                 if (picture.isNull())
                     return QImage();
                 if (fullSize)

@@ -44,6 +44,7 @@ char* QorVistolenDev::m_VideoData = nullptr;
 namespace qvdev {
 // Set when the process is about to end: frames still in flight are ignored from then on.
 std::atomic<bool> g_shuttingDown{false};
+extern std::atomic<bool> g_searchOutline;
 void stopForExit();
 void ensureGuiReceiver();
 } // namespace qvdev
@@ -63,6 +64,7 @@ QorVistolenDev::QorVistolenDev()
     m_MaxCameraWidth = 0;
     m_MaxCameraHeight = 0;
     m_CutType = 0;
+    qvdev::g_searchOutline = false;
     m_BrightRate = 0;
     m_IsClose = false;
     m_DisplayVideoView = false;
@@ -373,6 +375,7 @@ void QorVistolenDev::setCameraParam() {}
 void QorVistolenDev::SetCutType(int type)
 {
     m_CutType = type;
+    qvdev::g_searchOutline = type == 1;
     if (!m_VideoLabelView)
         return;
     m_VideoLabelView->SetCutType(type);

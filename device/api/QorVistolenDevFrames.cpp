@@ -4,6 +4,7 @@
 
 #include "api/FramePath.h"
 #include "capture/VideoDevice.h"
+#include "preview/PageOutline.h"
 #include "preview/VideoLabelView.h"
 
 #include <QCoreApplication>
@@ -12,17 +13,24 @@
 namespace qvdev {
 extern std::atomic<bool> g_shuttingDown;
 
-namespace {
+// Whether the streaming thread searches each preview picture for the document outline: the cut
+// type last set is the automatic one. Written on the GUI thread by SetCutType.
+std::atomic<bool> g_searchOutline{false};
 
 // The one-slot mailbox between the streaming thread and the GUI thread, guarded by the frame
-// mutex: the newest picture waits in it with the frame it came from, and only one queued call is
-// ever outstanding.
+// mutex: the newest picture waits in it with the frame it came from and the outline found on it,
+// and only one queued call is ever outstanding.
 struct PendingPreview
 {
     std::shared_ptr<const CameraFrame> frame;
     QImage picture;
     QSize fullSize;
+    bool searched = false; // `corners` holds the search's answer for `picture`
+    std::optional<qv::preview::PageCorners> corners;
 };
+
+namespace {
+
 PendingPreview g_pendingPreview;
 bool g_previewPosted = false;
 
@@ -51,6 +59,7 @@ bool covers(QSize picture, QSize wanted)
 void ensureGuiReceiver()
 {
     guiReceiver();
+    qv::preview::rememberPixmapFormats();
 }
 } // namespace qvdev
 
@@ -67,15 +76,24 @@ void QorVistolenDev::handleFrame(unsigned char* buffer, int length, VideoDevice*
     auto frame = CameraFrame::make(buffer, length, device->currentFormat, QSize(m_CameraWidth, m_CameraHeight));
     // Decoded only as large as the preview shows it; a frame that does not decode is dropped
     // here, so the kept frame is always one that does.
-    QSize fullSize;
-    const QImage picture = frame->preview(QSize(qvdev::g_shownWidth, qvdev::g_shownHeight), &fullSize);
-    if (picture.isNull())
+    qvdev::PendingPreview preview;
+    preview.picture = frame->preview(QSize(qvdev::g_shownWidth, qvdev::g_shownHeight), &preview.fullSize);
+    if (preview.picture.isNull())
         return;
     {
         QMutexLocker lock(&m_frameMutex);
         m_frame = frame;
     }
-    postPreview(frame, picture, fullSize);
+    // The page search is the costly part of showing a frame with the automatic cut: it runs here,
+    // on the picture the GUI thread will show, so that the GUI thread only draws the corners.
+    // Only where the pixmap made from the picture holds its very colours; otherwise the GUI
+    // thread searches the pixmap as before.
+    if (qvdev::g_searchOutline && qv::preview::pixmapKeepsColours(preview.picture)) {
+        preview.corners = qv::preview::findPageCorners(preview.picture);
+        preview.searched = true;
+    }
+    preview.frame = std::move(frame);
+    postPreview(std::move(preview));
 }
 
 void QorVistolenDev::showPendingPreview()
@@ -93,21 +111,29 @@ void QorVistolenDev::showPendingPreview()
     qvdev::g_shownWidth = shown.width();
     qvdev::g_shownHeight = shown.height();
     // The view grew (zoom, 1:1, a larger widget) since this frame was decoded: decode it again
-    // rather than enlarge a reduced picture.
-    if (!shown.isEmpty() && pending.picture.size() != pending.fullSize && !qvdev::covers(pending.picture.size(), shown))
+    // rather than enlarge a reduced picture. The outline found on the old picture does not go with
+    // the new one.
+    if (!shown.isEmpty() && pending.picture.size() != pending.fullSize && !qvdev::covers(pending.picture.size(), shown)) {
         pending.picture = pending.frame->preview(shown, &pending.fullSize);
+        pending.searched = false;
+    }
     const QPixmap pixmap = QPixmap::fromImage(pending.picture);
-    if (!pixmap.isNull())
+    if (pixmap.isNull())
+        return;
+    // A frame decoded before the automatic cut was turned on has not been searched: the widget
+    // searches it here, once.
+    if (pending.searched)
+        m_VideoLabelView->pushFrame(pixmap, pending.fullSize, m_CutType, pending.corners);
+    else
         m_VideoLabelView->pushFrame(pixmap, pending.fullSize, m_CutType);
 }
 
-void QorVistolenDev::postPreview(const std::shared_ptr<const CameraFrame>& frame, const QImage& picture,
-                                 QSize fullSize)
+void QorVistolenDev::postPreview(qvdev::PendingPreview&& preview)
 {
     bool post = false;
     {
         QMutexLocker lock(&m_frameMutex);
-        qvdev::g_pendingPreview = qvdev::PendingPreview{frame, picture, fullSize};
+        qvdev::g_pendingPreview = std::move(preview);
         if (!qvdev::g_previewPosted) {
             qvdev::g_previewPosted = true;
             post = true;

@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace {
 
 // The pictures one streaming thread decodes into. A picture is free again once every holder
 // (the last frame, the preview mailbox, a request) has let go of it, which QImage's shared
-// reference count tells without any lock.
+// reference count tells without any lock. Only the thread that owns the pool writes its
+// pictures, and only one that nobody else holds.
 class FramePool
 {
 public:
@@ -40,6 +42,9 @@ public:
                        m_images.end());
         for (QImage& image : m_images) {
             if (image.isDetached()) {
+                // The last other holder let go on another thread: its reads of the pixels come
+                // before the writes that follow (the count itself is read without ordering).
+                std::atomic_thread_fence(std::memory_order_acquire);
                 *pixels = image.bits(); // the pool is the only holder: no copy is made
                 return image;
             }
@@ -56,6 +61,24 @@ public:
         }
         *pixels = fresh.bits();
         return fresh;
+    }
+
+    // The pool lets go of its own reference to `image` (true when it held it), so that a caller
+    // who is then its only holder may write it in place; `adopt` takes it back.
+    bool release(const QImage& image)
+    {
+        const auto it = std::find_if(m_images.begin(), m_images.end(), [&](const QImage& pooled) {
+            return pooled.constBits() == image.constBits();
+        });
+        if (it == m_images.end())
+            return false;
+        m_images.erase(it);
+        return true;
+    }
+    void adopt(const QImage& image)
+    {
+        if (m_images.size() < kMaxPictures)
+            m_images.push_back(image);
     }
 
 private:
@@ -164,10 +187,18 @@ void mirrorInPlace(QImage& image, bool horizontal, bool vertical)
 {
     if (image.isNull() || image.depth() != 32 || (!horizontal && !vertical))
         return;
+    // The pool steps aside while the pixels are written: a picture the caller alone holds (one
+    // just decoded) is written in place, one somebody else still holds is copied first by
+    // bits(), so no holder ever sees its pixels change.
+    const bool pooled = t_pool.release(image);
+    if (image.isDetached())
+        std::atomic_thread_fence(std::memory_order_acquire); // as in FramePool::acquire
+    uchar* base = image.bits();
+    if (pooled)
+        t_pool.adopt(image);
     const int width = image.width();
     const int height = image.height();
     const qsizetype stride = image.bytesPerLine();
-    uchar* base = const_cast<uchar*>(image.constBits());
     if (vertical) {
         std::vector<uchar> row(static_cast<size_t>(stride));
         for (int y = 0; y < height / 2; ++y) {

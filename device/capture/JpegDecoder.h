@@ -32,7 +32,9 @@ bool decodeJpegBgr(const uchar* data, uint length, uchar* pixels, int stride);
 // colour space, no readable header, or a side above kMaxJpegSide).
 QSize jpegDecodableSize(const uchar* data, uint length);
 
-// Mirrors a picture in place. Only for a picture no other thread can see yet (one just decoded).
+// Mirrors a 32-bit picture. A picture that only `image` holds (one just decoded, passed on by
+// move) is mirrored in place, without a copy; one that is shared with another holder is copied
+// first, and the other holder keeps its pixels.
 void mirrorInPlace(QImage& image, bool horizontal, bool vertical);
 
 } // namespace qv

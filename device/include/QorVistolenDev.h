@@ -36,6 +36,9 @@ class VideoLabelView;
 class CameraThread;
 class ALPostFile;
 class CameraFrame;
+namespace qvdev {
+struct PendingPreview;
+}
 
 class QORVISTOLENDEV_EXPORT QorVistolenDev : public QObject
 {
@@ -146,8 +149,8 @@ private:
     // The frame path itself; it uses only the library's statics, so it never depends on the
     // object that installed it.
     static void handleFrame(unsigned char* buffer, int length, VideoDevice* device);
-    // Hands the newest preview picture to the GUI thread; at most one waits.
-    static void postPreview(const std::shared_ptr<const CameraFrame>& frame, const QImage& picture, QSize fullSize);
+    // Hands the newest preview picture (with its outline) to the GUI thread; at most one waits.
+    static void postPreview(qvdev::PendingPreview&& preview);
     static void showPendingPreview();
     // Marks a request pending in the preview and serves it from the last frame.
     static void serveRequest(void (VideoLabelView::*mark)());

@@ -299,6 +299,18 @@ void VideoLabelView::pushPixmap(QPixmap image, int cutType)
 
 void VideoLabelView::pushFrame(const QPixmap& picture, QSize fullSize, int cutType)
 {
+    showFrame(picture, fullSize, cutType, nullptr);
+}
+
+void VideoLabelView::pushFrame(const QPixmap& picture, QSize fullSize, int cutType,
+                               const std::optional<PageCorners>& corners)
+{
+    showFrame(picture, fullSize, cutType, &corners);
+}
+
+void VideoLabelView::showFrame(const QPixmap& picture, QSize fullSize, int cutType,
+                               const std::optional<PageCorners>* corners)
+{
     if (picture.isNull()) {
         qDebug() << "pushPixmap:isNull";
         return;
@@ -314,38 +326,32 @@ void VideoLabelView::pushFrame(const QPixmap& picture, QSize fullSize, int cutTy
                                    Qt::SmoothTransformation);
     if (angle != 0)
         shown = shown.transformed(QTransform().rotate(angle));
-    if (cutType == 1)
-        drawOutline(shown, picture, fullSize, angle);
+    if (cutType == 1) {
+        const std::optional<PageCorners> found = corners ? *corners : findPageCorners(picture.toImage());
+        if (found)
+            drawOutline(shown, *found, picture.size(), fullSize, angle);
+    }
 
     m_FitScale = geometry->fit;
     m_Pixmap = shown;
     publishShownPixmap();
 }
 
-bool VideoLabelView::drawOutline(QPixmap& shown, const QPixmap& picture, QSize fullSize, int angle)
+void VideoLabelView::drawOutline(QPixmap& shown, const PageCorners& corners, QSize pictureSize,
+                                 QSize fullSize, int angle)
 {
-    // The page is searched on the picture the frame path gave (a deep copy); only the four corners
-    // travel on, in pixels of the full frame.
-    const cv::Mat mat = m_handlerImage.qPixmapToCvMat(picture);
-    if (mat.empty())
-        return false;
-    const cv::RotatedRect page = m_handlerImage.largestContourRect(mat);
-    if (page.size.width <= 0.f || page.size.height <= 0.f)
-        return false;
-    cv::Point2f corners[4];
-    page.points(corners);
-
     // Corners are found in the unturned picture: bring them to the full frame, turn them, then
     // scale them onto the shown picture (pixel centres map onto pixel centres). The line keeps
     // its width in full-frame pixels.
-    const double px = double(fullSize.width()) / picture.width();
-    const double py = double(fullSize.height()) / picture.height();
+    const double px = double(fullSize.width()) / pictureSize.width();
+    const double py = double(fullSize.height()) / pictureSize.height();
     const QSize turned = turnedSize(fullSize, angle);
     const double sx = double(shown.width()) / turned.width();
     const double sy = double(shown.height()) / turned.height();
     QPointF points[4];
     for (int i = 0; i < 4; ++i) {
-        const QPointF full((corners[i].x + 0.5) * px - 0.5, (corners[i].y + 0.5) * py - 0.5);
+        const QPointF& c = corners[size_t(i)];
+        const QPointF full((c.x() + 0.5) * px - 0.5, (c.y() + 0.5) * py - 0.5);
         const QPointF p = turnedPoint(full, fullSize, angle);
         points[i] = QPointF((p.x() + 0.5) * sx - 0.5, (p.y() + 0.5) * sy - 0.5);
     }
@@ -354,7 +360,6 @@ bool VideoLabelView::drawOutline(QPixmap& shown, const QPixmap& picture, QSize f
     painter.setPen(QPen(QColor(0, 255, 0), width, Qt::SolidLine, Qt::RoundCap));
     for (int i = 0; i < 4; ++i)
         painter.drawLine(points[i], points[(i + 1) % 4]);
-    return true;
 }
 
 void VideoLabelView::publishShownPixmap()

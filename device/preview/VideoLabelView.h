@@ -6,8 +6,12 @@
 // requests plus the last frame into jobs of the capture worker it owns.
 //
 // Threads: GUI thread only, every member and slot. Frames reach it from the streaming thread as
-// images that the device class turns into pixmaps on the GUI thread. The worker runs on its own
-// thread; it is given settings and a frame only while it is idle, and answers queued back here.
+// images that the device class turns into pixmaps on the GUI thread. The document outline is
+// searched on the streaming thread, on the very picture it hands over, and arrives with it as
+// four corners (pushFrame with corners): no frame is drawn with another frame's outline, and the
+// GUI thread only scales, turns and draws lines. pushPixmap, and pushFrame without corners,
+// search on the GUI thread. The worker runs on its own thread; it is given settings and a frame
+// only while it is idle, and answers queued back here.
 //
 // Settings are statics shared by every instance (the library makes one): options set before a
 // widget exists, and what the constructor leaves alone, carry over to the next one.
@@ -15,6 +19,7 @@
 // Ownership: the widget owns its worker (a child object; its destructor waits for a running job).
 
 #include "preview/CaptureRequests.h"
+#include "preview/PageOutline.h"
 #include "preview/PreviewGeometry.h"
 #include "processing/FrameSource.h"
 #include "processing/HandlerImage.h"
@@ -140,8 +145,13 @@ public:
 
     // Shows a frame: `picture` stands for a full frame of `fullSize` (it may be a smaller decode
     // of it, at least as large as shownFrameSize). Fit, zoom, rotation and the outline are those
-    // of the full frame.
+    // of the full frame. With cut type 1 the outline is searched on `picture` here.
     void pushFrame(const QPixmap& picture, QSize fullSize, int cutType);
+    // The same with the outline already searched on the picture this pixmap was made from
+    // (qv::preview::findPageCorners, in that picture's pixels; nothing: no page found). Drawn only
+    // with cut type 1.
+    void pushFrame(const QPixmap& picture, QSize fullSize, int cutType,
+                   const std::optional<qv::preview::PageCorners>& corners);
 
 public slots:
     void pushImage(QImage image);
@@ -161,7 +171,11 @@ protected:
 private:
     void init(ScanOperation* worker);
     void resetView(bool trueSize);
-    bool drawOutline(QPixmap& shown, const QPixmap& picture, QSize fullSize, int angle);
+    // `corners` null: search the picture here.
+    void showFrame(const QPixmap& picture, QSize fullSize, int cutType,
+                   const std::optional<qv::preview::PageCorners>* corners);
+    void drawOutline(QPixmap& shown, const qv::preview::PageCorners& corners, QSize pictureSize,
+                     QSize fullSize, int angle);
     void publishShownPixmap();
     void paintPicture();
     void paintCutRect(QPainter& painter) const;

@@ -1,14 +1,20 @@
 // A camera frame kept compressed: the picture the preview gets (a reduced decode when the view is
 // small enough), and the full frame a request decodes on the worker's thread, which must be the
 // very picture the full decode gives (mirrored, scaled to the delivery size, any colour space).
+// The document outline found on the preview picture off the GUI thread is the one the widget's
+// own search on the pixmap of that picture gives; mirroring never writes into a picture that
+// somebody else still holds.
 
 #include "JpegBytes.h"
 #include "QvTest.h"
 
 #include "api/FramePath.h"
 #include "capture/JpegDecoder.h"
+#include "preview/PageOutline.h"
+#include "processing/HandlerImage.h"
 
 #include <QPainter>
+#include <QPixmap>
 
 #include <opencv2/core.hpp>
 
@@ -66,6 +72,20 @@ cv::Mat bgrOf(const QImage& image)
 bool samePixels(const cv::Mat& a, const cv::Mat& b)
 {
     return a.size == b.size && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+// A light page, turned a little, on a dark desk, off centre so that mirroring moves it.
+QImage pageOnDesk(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(35, 30, 28));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(w * 0.42, h * 0.55);
+    p.rotate(7);
+    p.fillRect(QRectF(-w * 0.22, -h * 0.3, w * 0.44, h * 0.6), QColor(235, 232, 225));
+    p.fillRect(QRectF(-w * 0.15, -h * 0.2, w * 0.3, h * 0.05), QColor(40, 60, 150));
+    return image;
 }
 
 } // namespace
@@ -235,6 +255,95 @@ private slots:
         job = frameOf(jpegOf(testPicture(64, 48)), mjpg()).bgr(buffer);
         QCOMPARE(job.cols, 64);
         QCOMPARE(job.rows, 48);
+    }
+
+    // The outline the streaming thread finds on the preview picture is, corner for corner, what
+    // the widget's search gives on the pixmap made from that same picture.
+    void outlineOfThePreviewPicture_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("flipH");
+        QTest::addColumn<bool>("flipV");
+        QTest::addColumn<QSize>("delivery");
+        QTest::addColumn<QSize>("atLeast");
+        QTest::addColumn<bool>("found");
+        const QByteArray page = jpegOf(pageOnDesk(1280, 960));
+        QTest::newRow("a quarter") << page << false << false << QSize() << QSize(300, 220) << true;
+        QTest::newRow("a half, mirrored") << page << true << false << QSize() << QSize(600, 450) << true;
+        QTest::newRow("an eighth, upside down") << page << true << true << QSize() << QSize(150, 110) << true;
+        QTest::newRow("enlarged delivery") << page << false << true << QSize(1440, 1080) << QSize(500, 380) << true;
+        QTest::newRow("1:1") << page << true << false << QSize() << QSize(1280, 960) << true;
+        QTest::newRow("nothing shown yet") << page << false << false << QSize() << QSize() << true;
+        QImage desk(640, 480, QImage::Format_RGB32);
+        desk.fill(QColor(35, 30, 28));
+        QTest::newRow("no page") << jpegOf(desk) << false << false << QSize() << QSize(320, 240) << false;
+    }
+    void outlineOfThePreviewPicture()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, flipH);
+        QFETCH(bool, flipV);
+        QFETCH(QSize, delivery);
+        QFETCH(QSize, atLeast);
+        QFETCH(bool, found);
+        qv::preview::rememberPixmapFormats();
+        const CameraFrame frame = frameOf(bytes, mjpg(flipH, flipV), delivery);
+        QSize fullSize;
+        const QImage picture = frame.preview(atLeast, &fullSize);
+        QVERIFY(!picture.isNull());
+        // The picture a camera's JPEG frames give is searched off the GUI thread.
+        QVERIFY(qv::preview::pixmapKeepsColours(picture));
+        const std::optional<qv::preview::PageCorners> corners = qv::preview::findPageCorners(picture);
+
+        const HandlerImage handler;
+        const cv::RotatedRect page = handler.largestContourRect(handler.qPixmapToCvMat(QPixmap::fromImage(picture)));
+        QCOMPARE(corners.has_value(), found);
+        QCOMPARE(page.size.area() > 0, found);
+        if (!found)
+            return;
+        cv::Point2f expected[4];
+        page.points(expected);
+        for (int i = 0; i < 4; ++i) {
+            const QPointF c = (*corners)[size_t(i)];
+            QVERIFY2(c.x() == double(expected[i].x) && c.y() == double(expected[i].y),
+                     qPrintable(QString("corner %1: %2,%3 against %4,%5")
+                                    .arg(i).arg(c.x()).arg(c.y()).arg(expected[i].x).arg(expected[i].y)));
+        }
+        // And it is the page: about 44 % of the picture wide.
+        const double side = std::max(page.size.width, page.size.height);
+        QVERIFY2(side > 0.5 * picture.height() && side < 0.7 * picture.height(), qPrintable(QString::number(side)));
+    }
+
+    // Mirroring writes only into a picture that nobody else holds: a shared one is copied first.
+    void mirroringLeavesOtherHoldersAlone()
+    {
+        const QImage original = testPicture(64, 48);
+        QImage alone = original.copy();
+        const uchar* pixels = alone.constBits();
+        qv::mirrorInPlace(alone, true, false);
+        QCOMPARE(alone, original.mirrored(true, false));
+        QCOMPARE(alone.constBits(), pixels); // nobody else held it: no copy
+
+        const QImage held = original.copy();
+        QImage shared = held;
+        qv::mirrorInPlace(shared, true, true);
+        QCOMPARE(shared, original.mirrored(true, true));
+        QCOMPARE(held, original);
+
+        // Pictures of the decoder's pool: a mirrored frame's picture that is still held keeps its
+        // pixels while later frames are decoded and mirrored.
+        const QByteArray a = jpegOf(testPicture(160, 120));
+        QImage other = testPicture(160, 120);
+        other.fill(QColor(10, 120, 10));
+        const QByteArray b = jpegOf(other);
+        QSize fullSize;
+        const QImage first = frameOf(a, mjpg(true, false)).preview(QSize(), &fullSize);
+        const QImage firstCopy = first.copy();
+        for (int i = 0; i < 8; ++i) {
+            const QImage next = frameOf(b, mjpg(true, false)).preview(QSize(), &fullSize);
+            QVERIFY(next.constBits() != first.constBits());
+        }
+        QCOMPARE(first, firstCopy);
     }
 
     // Frames made on one thread are reused once nobody holds them: a held frame keeps its bytes.

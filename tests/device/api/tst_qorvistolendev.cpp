@@ -546,6 +546,92 @@ private slots:
         }
     }
 
+    // With the automatic cut every frame is shown with the outline found on its own picture, never
+    // with another frame's; a change of the cut type shows on the next frame shown, also on one
+    // that was already waiting for the GUI thread.
+    void everyFrameIsShownWithItsOwnOutline()
+    {
+        QTemporaryDir pictures;
+        const QRect pages[] = {QRect(60, 80, 200, 320), QRect(380, 80, 200, 320)};
+        for (int i = 0; i < 2; ++i) {
+            QImage image(640, 480, QImage::Format_RGB32);
+            image.fill(QColor(30, 30, 30));
+            QPainter(&image).fillRect(pages[i], QColor(240, 240, 240));
+            QVERIFY(image.save(pictures.filePath(QString("frame%1.png").arg(i))));
+        }
+        VirtualCameraSetup setup = smallCamera("Pages", {{MEDIASUBTYPE_MJPG, 640, 480}});
+        setup.imageFolder = pictures.path();
+        setup.stepMode = true;
+        const int stepper = hub.plug(setup);
+        const auto unplug = qScopeGuard([&] {
+            dev->SetCutType(0);
+            onCameraThread([this] { return dev->closeCamera(); });
+            hub.unplug(stepper);
+            dev->getCameraList();
+            g_records.clear();
+        });
+        QCOMPARE(dev->getCameraList().size(), 2);
+        dev->setCamera("Pages", 1);
+        QVERIFY(openAt(1, 640, 480));
+        dev->SetCutType(1);
+
+        // Green on the shown picture near frame column x, half-way down.
+        const auto outlinedAt = [](const QImage& shown, int frameX) {
+            const double s = double(shown.width()) / 640;
+            const QPoint at(qRound((frameX + 0.5) * s - 0.5), qRound(240 * s));
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) {
+                    const QColor c = shown.pixelColor(at + QPoint(dx, dy));
+                    if (c.green() > 180 && c.red() < 90 && c.blue() < 90)
+                        return true;
+                }
+            return false;
+        };
+        int delivered = 0;
+        // Lets the camera send one frame; with `meanwhile`, runs it after the frame has reached the
+        // mailbox and before the GUI thread shows it. Answers the page index of the frame shown.
+        const auto nextFrame = [&](const std::function<void()>& meanwhile) {
+            const qint64 before = preview->shownPixmap().cacheKey();
+            hub.step(stepper, 1);
+            ++delivered;
+            if (!hub.waitDelivered(stepper, delivered, 60000))
+                return -1;
+            if (meanwhile)
+                meanwhile();
+            QElapsedTimer timer;
+            timer.start();
+            while (preview->shownPixmap().cacheKey() == before && timer.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            return preview->shownPixmap().cacheKey() == before ? -1 : (delivered - 1) % 2;
+        };
+        for (int i = 0; i < 6; ++i) {
+            const int page = nextFrame(nullptr);
+            QVERIFY(page >= 0);
+            const QImage shown = preview->shownPixmap().toImage();
+            QVERIFY2(outlinedAt(shown, pages[page].left()), qPrintable(QString("frame %1").arg(delivered)));
+            QVERIFY2(!outlinedAt(shown, pages[1 - page].left()), qPrintable(QString("frame %1").arg(delivered)));
+        }
+
+        // Turned off while a searched frame waits: it is shown without its outline.
+        int page = nextFrame([this] { dev->SetCutType(0); });
+        QVERIFY(page >= 0);
+        QImage shown = preview->shownPixmap().toImage();
+        QVERIFY(!outlinedAt(shown, pages[page].left()));
+        page = nextFrame(nullptr);
+        QVERIFY(page >= 0);
+        QVERIFY(!outlinedAt(preview->shownPixmap().toImage(), pages[page].left()));
+
+        // Turned on while a frame decoded without the search waits: it is shown with its own.
+        page = nextFrame([this] { dev->SetCutType(1); });
+        QVERIFY(page >= 0);
+        shown = preview->shownPixmap().toImage();
+        QVERIFY(outlinedAt(shown, pages[page].left()));
+        QVERIFY(!outlinedAt(shown, pages[1 - page].left()));
+        page = nextFrame(nullptr);
+        QVERIFY(page >= 0);
+        QVERIFY(outlinedAt(preview->shownPixmap().toImage(), pages[page].left()));
+    }
+
     // Frames arriving while the GUI thread is busy wait in one slot: the newest replaces the
     // older, so the preview gets one picture, the last.
     void framesReplaceEachOtherWhileTheGuiIsBusy()

@@ -374,14 +374,19 @@ void PreviewRequestsTest::savedCrop_data()
     // Reduced: the preview shows a quarter-size decode standing for the frame, and the request
     // decodes the kept camera frame on the worker; the rectangle maps as for the full frame.
     QTest::addColumn<bool>("reduced");
-    for (const bool reduced : {false, true}) {
-        const char* how = reduced ? ", reduced picture" : "";
+    // The reduced picture shown with the document outline found off the GUI thread: drawing it
+    // changes neither the fit nor the mapping.
+    QTest::addColumn<bool>("outlined");
+    const bool modes[][2] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& mode : modes) {
+        const bool reduced = mode[0], outlined = mode[1];
+        const char* how = outlined ? ", reduced picture with its outline" : reduced ? ", reduced picture" : "";
         QTest::addRow("set rectangle%s", how) << QRect(100, 50, 400, 300) << QRect(160, 80, 640, 480)
-                                              << QSize(640, 480) << reduced;
+                                              << QSize(640, 480) << reduced << outlined;
         QTest::addRow("drawn with the mouse%s", how) << QRect() << QRect(284, 220, 324, 196)
-                                                     << QSize(324, 196) << reduced;
+                                                     << QSize(324, 196) << reduced << outlined;
         QTest::addRow("out of range: the whole frame%s", how)
-            << QRect(2000000000, 0, 100, 100) << QRect() << QSize(1280, 960) << reduced;
+            << QRect(2000000000, 0, 100, 100) << QRect() << QSize(1280, 960) << reduced << outlined;
     }
 }
 
@@ -391,16 +396,23 @@ void PreviewRequestsTest::savedCrop()
     QFETCH(QRect, frameRect);
     QFETCH(QSize, saved);
     QFETCH(bool, reduced);
+    QFETCH(bool, outlined);
     VideoLabelView view;
     resetOptions(view);
     view.resize(640, 480);
     for (int i = 0; i < 5; ++i)
         view.OnZoomInImage();
     const QImage frame = quadrantFrame(QSize(1280, 960));
-    if (reduced)
-        view.pushFrame(QPixmap::fromImage(frame.scaled(320, 240)), frame.size(), 0);
-    else
+    const QImage picture = frame.scaled(320, 240);
+    if (outlined) {
+        const auto corners = qv::preview::findPageCorners(picture); // the white quadrant
+        QVERIFY(corners);
+        view.pushFrame(QPixmap::fromImage(picture), frame.size(), 1, corners);
+    } else if (reduced) {
+        view.pushFrame(QPixmap::fromImage(picture), frame.size(), 0);
+    } else {
         view.pushPixmap(QPixmap::fromImage(frame));
+    }
     view.SetCutType(2);
     view.SetCutMode(2);
     view.grab();

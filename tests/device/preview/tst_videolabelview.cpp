@@ -73,6 +73,8 @@ private slots:
     void reducedPictureKeepsTheFullFrameGeometry_data();
     void reducedPictureKeepsTheFullFrameGeometry();
     void reducedPictureOutlineHasTheFullFrameWidth();
+    void outlineHandedInIsDrawnAsFound_data();
+    void outlineHandedInIsDrawnAsFound();
     void zeroSizeWidgetKeepsPictureAndFit();
     void webDisplaySignal();
 
@@ -452,6 +454,69 @@ void VideoLabelViewTest::reducedPictureOutlineHasTheFullFrameWidth()
     const int fullRun = greenRun(fromFull.shownPixmap().toImage());
     QCOMPARE(fullRun, 3);
     QCOMPARE(greenRun(fromReduced.shownPixmap().toImage()), fullRun);
+}
+
+void VideoLabelViewTest::outlineHandedInIsDrawnAsFound_data()
+{
+    QTest::addColumn<int>("rights");
+    QTest::addColumn<int>("zoomIns");
+    QTest::addColumn<bool>("trueSize");
+    QTest::addColumn<bool>("reduced");
+    QTest::addColumn<int>("cutType");
+    QTest::newRow("fit") << 0 << 0 << false << false << 1;
+    QTest::newRow("fit, reduced") << 0 << 0 << false << true << 1;
+    QTest::newRow("turned right, zoomed, reduced") << 1 << 3 << false << true << 1;
+    QTest::newRow("upside down, reduced") << 2 << 0 << false << true << 1;
+    QTest::newRow("turned left, 1:1, reduced") << 3 << 0 << true << true << 1;
+    QTest::newRow("1:1, zoomed out") << 0 << -4 << true << false << 1;
+    QTest::newRow("no cut: not drawn") << 1 << 0 << false << true << 0;
+    QTest::newRow("manual cut: not drawn") << 0 << 2 << false << true << 2;
+}
+
+// The outline found on the picture before it reaches the GUI thread gives the very pixels the
+// widget's own search on the pixmap gives, whatever the turn, zoom, fit or picture size.
+void VideoLabelViewTest::outlineHandedInIsDrawnAsFound()
+{
+    QFETCH(int, rights);
+    QFETCH(int, zoomIns);
+    QFETCH(bool, trueSize);
+    QFETCH(bool, reduced);
+    QFETCH(int, cutType);
+    // A page turned a little on a dark desk, 1600 x 1200 (line 3 pixels wide in the full frame).
+    QImage full = solidFrame(QSize(1600, 1200), QColor(30, 30, 30));
+    {
+        QPainter p(&full);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(700, 650);
+        p.rotate(-9);
+        p.fillRect(QRectF(-400, -450, 800, 900), QColor(240, 238, 230));
+    }
+    const QImage picture = reduced ? full.scaled(400, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : full;
+    const std::optional<qv::preview::PageCorners> corners = qv::preview::findPageCorners(picture);
+    QVERIFY(corners);
+
+    VideoLabelView searching, handedIn;
+    for (VideoLabelView* view : {&searching, &handedIn}) {
+        view->resize(500, 420);
+        if (trueSize)
+            view->OnTrueSize();
+        for (int i = 0; i < rights; ++i)
+            view->OnRightRotate();
+        for (int i = 0; i < qAbs(zoomIns); ++i)
+            zoomIns > 0 ? view->OnZoomInImage() : view->OnZoomOutImage();
+    }
+    searching.pushFrame(QPixmap::fromImage(picture), full.size(), cutType);
+    handedIn.pushFrame(QPixmap::fromImage(picture), full.size(), cutType, corners);
+
+    const QImage expected = searching.shownPixmap().toImage();
+    const QImage shown = handedIn.shownPixmap().toImage();
+    QCOMPARE(shown, expected);
+    QCOMPARE(handedIn.fitScale(), searching.fitScale());
+    int green = 0;
+    for (int y = 0; y < shown.height(); y += 2)
+        for (int x = 0; x < shown.width(); x += 2)
+            green += isGreenish(shown.pixelColor(x, y)) ? 1 : 0;
+    QCOMPARE(green > 0, cutType == 1);
 }
 
 void VideoLabelViewTest::zeroSizeWidgetKeepsPictureAndFit()
