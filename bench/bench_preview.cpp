@@ -1,10 +1,13 @@
 // Live preview: the camera streams 3264x2448 at 15 frames a second with the automatic document
 // outline on, into a 1280x800 preview, for 10 seconds. Figure: frames painted / frames delivered
-// (the baseline is the delivered count itself).
+// (the baseline is the delivered count itself). Also what the preview costs the GUI thread: its
+// processor time per frame painted, and its longest block (the largest gap between ticks of a
+// 1 ms timer).
 
 #include "BenchHost.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -39,7 +42,20 @@ int main(int argc, char** argv)
     auto& hub = vcap::VirtualCameraHub::instance();
     const int delivered0 = hub.delivered(host.handle);
     const int paints0 = counter.paints;
+    double last = bench::now(), longest = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const double t = bench::now();
+        longest = std::max(longest, t - last);
+        last = t;
+    });
+    ticks.start();
+    const double cpu0 = bench::threadCpu();
     bench::spin(seconds);
+    const double guiCpu = bench::threadCpu() - cpu0;
+    ticks.stop();
     const int delivered = hub.delivered(host.handle) - delivered0;
     const int painted = counter.paints - paints0;
     std::printf("live preview 3264x2448 at 15 fps, outline on, 1280x800 widget, %.0f s\n", seconds);
@@ -47,6 +63,9 @@ int main(int argc, char** argv)
                 "frames painted / frames delivered", painted, delivered,
                 delivered > 0 ? double(painted) / delivered : 0.0);
     std::printf("%-46s %.1f frames/s\n", "  delivered rate", delivered / seconds);
+    std::printf("%-46s %.2f ms (the 1 ms timer's own ticks included)\n", "  GUI-thread processor time per frame painted",
+                painted > 0 ? guiCpu * 1000 / painted : 0.0);
+    std::printf("%-46s %.0f ms\n", "  longest GUI-thread block", longest * 1000);
     host.dev.closeCamera();
     return 0;
 }

@@ -120,8 +120,8 @@ void QorVistolenDev::showPendingPreview()
     const QPixmap pixmap = QPixmap::fromImage(pending.picture);
     if (pixmap.isNull())
         return;
-    // A frame decoded before the automatic cut was turned on has not been searched: the widget
-    // searches it here, once.
+    // A picture not searched on the way (decoded before the automatic cut was turned on, decoded
+    // again just now, or one whose pixmap would not keep its colours) is searched by the widget.
     if (pending.searched)
         m_VideoLabelView->pushFrame(pixmap, pending.fullSize, m_CutType, pending.corners);
     else

@@ -552,7 +552,7 @@ private slots:
     void everyFrameIsShownWithItsOwnOutline()
     {
         QTemporaryDir pictures;
-        const QRect pages[] = {QRect(60, 80, 200, 320), QRect(380, 80, 200, 320)};
+        const QRect pages[] = {QRect(60, 80, 200, 320), QRect(380, 80, 200, 320)}; // left, right
         for (int i = 0; i < 2; ++i) {
             QImage image(640, 480, QImage::Format_RGB32);
             image.fill(QColor(30, 30, 30));
@@ -573,19 +573,43 @@ private slots:
         QCOMPARE(dev->getCameraList().size(), 2);
         dev->setCamera("Pages", 1);
         QVERIFY(openAt(1, 640, 480));
+        QCoreApplication::processEvents(); // a last frame of the camera before, if one still waits
         dev->SetCutType(1);
 
-        // Green on the shown picture near frame column x, half-way down.
-        const auto outlinedAt = [](const QImage& shown, int frameX) {
-            const double s = double(shown.width()) / 640;
-            const QPoint at(qRound((frameX + 0.5) * s - 0.5), qRound(240 * s));
-            for (int dy = -3; dy <= 3; ++dy)
-                for (int dx = -3; dx <= 3; ++dx) {
-                    const QColor c = shown.pixelColor(at + QPoint(dx, dy));
-                    if (c.green() > 180 && c.red() < 90 && c.blue() < 90)
-                        return true;
+        // The camera shows each picture as a page on its desk: the light page of the shown frame
+        // and the green outline, each as the box around its pixels.
+        struct Seen
+        {
+            QRect page;
+            QRect outline;
+        };
+        const auto look = [](const QImage& shown) {
+            const QImage rgb = shown.convertToFormat(QImage::Format_RGB32);
+            Seen seen;
+            for (int y = 0; y < rgb.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+                for (int x = 0; x < rgb.width(); ++x) {
+                    const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+                    if (g > 180 && r < 90 && b < 90)
+                        seen.outline |= QRect(x, y, 1, 1);
+                    else if (r > 200 && g > 200 && b > 200)
+                        seen.page |= QRect(x, y, 1, 1);
                 }
-            return false;
+            }
+            return seen;
+        };
+        // The outline lies on the page's edges (its width and the page's soft edge allowed).
+        const auto onThePage = [](const Seen& seen) {
+            const QRect& p = seen.page;
+            const QRect& o = seen.outline;
+            return !p.isEmpty() && !o.isEmpty() && qAbs(o.left() - p.left()) <= 4 && qAbs(o.right() - p.right()) <= 4
+                   && qAbs(o.top() - p.top()) <= 4 && qAbs(o.bottom() - p.bottom()) <= 4;
+        };
+        const auto describe = [](const Seen& seen, int frame) {
+            const auto box = [](const QRect& r) {
+                return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
+            return QString("frame %1: page %2, outline %3").arg(frame).arg(box(seen.page), box(seen.outline));
         };
         int delivered = 0;
         // Lets the camera send one frame; with `meanwhile`, runs it after the frame has reached the
@@ -604,32 +628,34 @@ private slots:
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             return preview->shownPixmap().cacheKey() == before ? -1 : (delivered - 1) % 2;
         };
+        // The pages alternate between the left and the right half of the picture, so an outline
+        // of the frame before would lie far from the page shown.
+        const auto pageSide = [&](const Seen& seen) {
+            return seen.page.center().x() < preview->shownPixmap().width() / 2 ? 0 : 1;
+        };
         for (int i = 0; i < 6; ++i) {
             const int page = nextFrame(nullptr);
             QVERIFY(page >= 0);
-            const QImage shown = preview->shownPixmap().toImage();
-            QVERIFY2(outlinedAt(shown, pages[page].left()), qPrintable(QString("frame %1").arg(delivered)));
-            QVERIFY2(!outlinedAt(shown, pages[1 - page].left()), qPrintable(QString("frame %1").arg(delivered)));
+            const Seen seen = look(preview->shownPixmap().toImage());
+            QVERIFY2(onThePage(seen), qPrintable(describe(seen, delivered)));
+            QVERIFY2(pageSide(seen) == page, qPrintable(describe(seen, delivered)));
         }
 
         // Turned off while a searched frame waits: it is shown without its outline.
-        int page = nextFrame([this] { dev->SetCutType(0); });
-        QVERIFY(page >= 0);
-        QImage shown = preview->shownPixmap().toImage();
-        QVERIFY(!outlinedAt(shown, pages[page].left()));
-        page = nextFrame(nullptr);
-        QVERIFY(page >= 0);
-        QVERIFY(!outlinedAt(preview->shownPixmap().toImage(), pages[page].left()));
+        QVERIFY(nextFrame([this] { dev->SetCutType(0); }) >= 0);
+        Seen seen = look(preview->shownPixmap().toImage());
+        QVERIFY2(!seen.page.isEmpty() && seen.outline.isEmpty(), qPrintable(describe(seen, delivered)));
+        QVERIFY(nextFrame(nullptr) >= 0);
+        seen = look(preview->shownPixmap().toImage());
+        QVERIFY2(!seen.page.isEmpty() && seen.outline.isEmpty(), qPrintable(describe(seen, delivered)));
 
         // Turned on while a frame decoded without the search waits: it is shown with its own.
-        page = nextFrame([this] { dev->SetCutType(1); });
-        QVERIFY(page >= 0);
-        shown = preview->shownPixmap().toImage();
-        QVERIFY(outlinedAt(shown, pages[page].left()));
-        QVERIFY(!outlinedAt(shown, pages[1 - page].left()));
-        page = nextFrame(nullptr);
-        QVERIFY(page >= 0);
-        QVERIFY(outlinedAt(preview->shownPixmap().toImage(), pages[page].left()));
+        QVERIFY(nextFrame([this] { dev->SetCutType(1); }) >= 0);
+        seen = look(preview->shownPixmap().toImage());
+        QVERIFY2(onThePage(seen), qPrintable(describe(seen, delivered)));
+        QVERIFY(nextFrame(nullptr) >= 0);
+        seen = look(preview->shownPixmap().toImage());
+        QVERIFY2(onThePage(seen), qPrintable(describe(seen, delivered)));
     }
 
     // Frames arriving while the GUI thread is busy wait in one slot: the newest replaces the
