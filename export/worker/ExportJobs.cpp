@@ -188,6 +188,14 @@ void setExportStepHook(std::function<void(int index)> hook)
     stepHook() = std::move(hook);
 }
 
+extern "C" void qvSetExportStepHook(void (*hook)(int index))
+{
+    if (hook)
+        setExportStepHook(hook);
+    else
+        setExportStepHook({});
+}
+
 ExportResult exportImages(const QStringList& files, const ExportParams& params)
 {
     ExportResult result;

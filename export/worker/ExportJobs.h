@@ -36,3 +36,8 @@ ExportResult exportOfd(const QStringList& files, const ExportParams& params);
 // test can hold an export half-way and change its target meanwhile. Set it only while no export
 // runs; empty (the default) calls nothing.
 void setExportStepHook(std::function<void(int index)> hook);
+
+// The same seam for a test driver preloaded into the unchanged program, which links this library
+// statically: the program exports this one symbol (and nothing calls it unless a driver does).
+// A null hook removes it.
+extern "C" void qvSetExportStepHook(void (*hook)(int index));

@@ -5,12 +5,17 @@
 //
 // Commands: "capture" (the capture button), "tickall" (the tick-all box), "export img|pdf|ofd"
 // (the export button, then the dialog's export button), "minimize", "list" (one "item:<path>"
-// line per picture of the list, then "list-end").
+// line per picture of the list, then "list-end"), "hold-export <index>" (the export worker stops
+// just before it writes the output of picture <index>, a copy, a PDF page or an OFD page's staged
+// picture, and waits there) and "release-export" (lets it go on).
 // Reports: "state open=<0|1> frame=<0|1> list=<n> overlay=<0|1> export=<0|1> minimized=<0|1>
 // active=<0|1>" (frame: the preview has shown a camera picture, so that a request finds a frame),
-// "box:<text>" for every message box (each is answered with its cancel path), "did <command>".
+// "box:<text>" for every message box (each is answered with its cancel path), "did <command>";
+// from the export worker "step <index>" as it comes to each picture's output and "held <index>"
+// when it stops there.
 //
-// Threads: everything runs on the program's GUI thread.
+// Threads: everything runs on the program's GUI thread except exportStep, which runs on the
+// export worker and shares only the hold state (under holdMutex) with the commands.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,16 +26,45 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdio>
+#include <dlfcn.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
+std::mutex holdMutex;
+std::condition_variable holdChanged;
+int holdAt = -1; // picture index the export worker stops before; -1: none
+
+// Whole lines from either thread: stdio locks the stream for each call.
 void say(const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+void exportStep(int index)
+{
+    say(QStringLiteral("step %1").arg(index));
+    std::unique_lock<std::mutex> lock(holdMutex);
+    if (index != holdAt)
+        return;
+    say(QStringLiteral("held %1").arg(index));
+    holdChanged.wait(lock, [index] { return holdAt != index; });
+}
+
+// The program exports its step seam for this driver; without it the hold commands fail.
+bool hookExportSteps()
+{
+    using SetHook = void (*)(void (*)(int));
+    const auto setHook = reinterpret_cast<SetHook>(::dlsym(RTLD_DEFAULT, "qvSetExportStepHook"));
+    if (!setHook)
+        return false;
+    setHook(&exportStep);
+    return true;
 }
 
 QWidget* topLevelOfClass(const char* className)
@@ -167,6 +201,18 @@ private:
         } else if (command == QLatin1String("minimize")) {
             if (QWidget* w = window())
                 w->showMinimized();
+        } else if (command == QLatin1String("hold-export") || command == QLatin1String("release-export")) {
+            bool ok = command == QLatin1String("release-export");
+            const int index = ok ? -1 : words.value(1).toInt(&ok);
+            if (!ok || !(m_stepsHooked || (m_stepsHooked = hookExportSteps()))) {
+                say(QStringLiteral("failed ") + line);
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(holdMutex);
+                holdAt = index;
+            }
+            holdChanged.notify_all();
         } else if (command == QLatin1String("list")) {
             if (auto* list = child<QListWidget>("listwidget_picture")) {
                 for (int i = 0; i < list->count(); ++i)
@@ -185,6 +231,7 @@ private:
     QByteArray m_pending;
     QString m_lastState;
     bool m_frameSeen = false;
+    bool m_stepsHooked = false;
 };
 
 void startDriver()

@@ -1,8 +1,8 @@
 // The real program killed (SIGKILL) in the middle of a capture and of an export, and started a
 // second time while it exports. The unchanged executable runs on the virtual camera; a small
-// driver preloaded into it presses its buttons and reports what its window shows. The moments of
-// the kills are found by watching the folders the program writes into (inotify), never by
-// waiting a while.
+// driver preloaded into it presses its buttons, reports what its window shows and can hold the
+// export worker at a picture. The moments of the kills are found by watching the folders the
+// program writes into (inotify) or by holding the export, never by waiting a while.
 
 #include "../startup/ProcessProbe.h"
 
@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSocketNotifier>
 
@@ -20,6 +22,7 @@
 
 #include <csignal>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -305,8 +308,71 @@ private slots:
         }
     }
 
-    // Killed as the export creates its first file in the target: nothing there under a real name
-    // is cut short, the pictures stay whole, and the next start works.
+    // The export of the running program, held by its driver before the output of picture
+    // `index`; answers once the worker stands there and the window shows the export running.
+    static bool exportHeldAt(qvtest::ProcessProbe& program, const QByteArray& kind, int index)
+    {
+        const QString held = QStringLiteral("held %1").arg(index);
+        return send(program, "hold-export " + QByteArray::number(index)) && send(program, "export " + kind)
+               && QTest::qWaitFor([&] { return program.hasLine(held) || program.state() != QProcess::Running; }, kBound)
+               && program.hasLine(held) && waitForState(program, {QStringLiteral("export=0")});
+    }
+
+    // Files of the folder under a real name (not hidden).
+    static QStringList named(const QString& folder, const QStringList& patterns = {})
+    {
+        return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);
+    }
+
+    static QStringList hiddenFiles(const QString& folder)
+    {
+        QStringList hidden;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (name.startsWith(QLatin1Char('.')))
+                hidden << name;
+        return hidden;
+    }
+
+    // Sizes of the files the process holds open in `folder` that have no name there: the PDF
+    // export writes its document into such a file and links it under its name when complete.
+    static QList<qint64> unnamedFilesOpenIn(qint64 pid, const QString& folder)
+    {
+        QList<qint64> sizes;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const QString prefix = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QByteArray link = QFile::encodeName(fds + QLatin1Char('/') + fd);
+            char buffer[4096];
+            const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer - 1);
+            if (n <= 0)
+                continue;
+            const QString to = QFile::decodeName(QByteArray(buffer, int(n)));
+            struct stat info;
+            if (to.startsWith(prefix) && to.endsWith(QLatin1String(" (deleted)")) && ::stat(link.constData(), &info) == 0)
+                sizes << qint64(info.st_size);
+        }
+        return sizes;
+    }
+
+    // Names of the pictures an OFD package holds (its entries are named in the clear).
+    static QSet<QString> packagedPictures(const QString& path)
+    {
+        QSet<QString> names;
+        const QRegularExpression entry(QStringLiteral("Doc_0/Res/(image_\\d+\\.[a-z]+)"));
+        const QByteArray bytes = readAll(path);
+        // The sized form: the package holds zero bytes.
+        auto matches = entry.globalMatch(QString::fromLatin1(bytes.constData(), bytes.size()));
+        while (matches.hasNext())
+            names << matches.next().captured(1);
+        return names;
+    }
+
+    // Killed while the export runs, with the worker held before the last picture's output so
+    // that the export cannot be over: image copies as the first hidden staged copy appears in
+    // the target (a copy is then being written), PDF and OFD while held, with the document's
+    // pages in its unnamed file in the target or the pictures in the OFD staging folder. Nothing
+    // in the target under a real name is cut short, what is left is hidden, the next start works
+    // and its export of the same kind is whole and takes nothing of what the killed one left.
     void killedDuringAnExport_data()
     {
         QTest::addColumn<QByteArray>("kind");
@@ -319,13 +385,15 @@ private slots:
         QFETCH(QByteArray, kind);
         const QString work = folder(QStringLiteral("work"));
         const QString target = folder(QStringLiteral("target"));
+        const QString staging = work + QStringLiteral("/data/.cacheofd/Doc_0/Res");
         constexpr int kPictures = 4;
+        constexpr int kLast = kPictures - 1;
         {
             QSettings config(work + QStringLiteral("/config.ini"), QSettings::IniFormat);
             config.setValue(QStringLiteral("ImgPath"), target + QLatin1Char('/'));
             config.setValue(QStringLiteral("PdfPath"), target + QLatin1Char('/'));
             config.setValue(QStringLiteral("OfdPath"), target + QLatin1Char('/'));
-            // Re-encoded copies: written from memory, not copied by the kernel.
+            // Re-encoded copies: written from memory through a hidden staged file.
             config.setValue(QStringLiteral("ImgQuality"), 90);
         }
         auto program = std::make_unique<qvtest::ProcessProbe>();
@@ -335,30 +403,107 @@ private slots:
         captureMore(*program, kPictures);
         if (QTest::currentTestFailed())
             return;
+        const QStringList pictures = listed(*program);
         QVERIFY(send(*program, "tickall"));
 
-        QString seen;
-        killWhen(*program, target, [](const QString&) { return true; }, "export " + kind, &seen);
-        if (QTest::currentTestFailed())
-            return;
-        qInfo("killed on %s", qPrintable(seen));
-        for (const QString& name : QDir(target).entryList(QDir::Files, QDir::Name))
+        if (kind == "img") {
+            QVERIFY(send(*program, "hold-export " + QByteArray::number(kLast)));
+            QString seen;
+            const auto staged = [](const QString& name) {
+                return name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".part"));
+            };
+            killWhen(*program, target, staged, "export img", &seen);
+            if (QTest::currentTestFailed())
+                return;
+            qInfo("killed as %s appeared; left: %s", qPrintable(seen), qPrintable(hiddenFiles(target).join(QLatin1Char(' '))));
+            // Held before the last copy: that one never got its name.
+            QVERIFY(!QFileInfo::exists(target + QLatin1Char('/') + QFileInfo(pictures.last()).fileName()));
+            QVERIFY(named(target).size() < kPictures);
+        } else {
+            QVERIFY2(exportHeldAt(*program, kind, kLast), qPrintable(program->lines().join(QLatin1Char('\n'))));
+            // Held: the export has not finished, nothing in the target under a name.
+            QVERIFY2(named(target).isEmpty(), qPrintable(named(target).join(QLatin1Char(' '))));
+            QVERIFY(!program->hasLine(QStringLiteral("box:")));
+            if (kind == "pdf") {
+                // The document is being written: its earlier pages are in a file of the target
+                // without a name, or (where the file system has none) under a hidden name.
+                const QList<qint64> unnamed = unnamedFilesOpenIn(program->processId(), target);
+                const QStringList partial = hiddenFiles(target);
+                QVERIFY2(unnamed.size() + partial.size() == 1, qPrintable(partial.join(QLatin1Char(' '))));
+                const qint64 size = unnamed.isEmpty() ? QFileInfo(target + QLatin1Char('/') + partial.first()).size()
+                                                      : unnamed.first();
+                QVERIFY2(size > 0, qPrintable(QString::number(size)));
+                qInfo("killed with %lld bytes of the document %s", size, unnamed.isEmpty() ? "staged" : "in an unnamed file");
+            } else {
+                // The package is made only after every picture is staged; the earlier ones are.
+                QVERIFY(hiddenFiles(target).isEmpty());
+                QCOMPARE(QDir(staging).entryList(QDir::Files).size(), kLast);
+            }
+            program->kill();
+            QVERIFY(program->waitForFinished(kBound));
+            QCOMPARE(program->exitStatus(), QProcess::CrashExit);
+        }
+
+        // Under a real name only whole files; anything else is a hidden staged file.
+        for (const QString& name : named(target))
             QVERIFY2(wholeFile(target + QLatin1Char('/') + name), qPrintable(name));
+        const QStringList leftOver = hiddenFiles(target);
+        for (const QString& name : leftOver)
+            QVERIFY2(name.endsWith(QLatin1String(".part")), qPrintable(name));
+        if (kind == "pdf" && leftOver.isEmpty())
+            QVERIFY(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 
         program = std::make_unique<qvtest::ProcessProbe>();
         checkNextStart(*program, work);
+        if (QTest::currentTestFailed())
+            return;
         QSettings config(work + QStringLiteral("/config.ini"), QSettings::IniFormat);
         QCOMPARE(config.value(QStringLiteral("PdfPath")).toString(), target + QLatin1Char('/'));
+
+        // The next export of the same kind, over what the killed one left.
+        const QStringList before = named(target);
+        constexpr int kNext = 2;
+        captureMore(*program, kNext);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList next = listed(*program);
+        QVERIFY(send(*program, "tickall"));
+        QVERIFY(send(*program, "export " + kind));
+        QVERIFY(QTest::qWaitFor([&] { return program->hasLine(QStringLiteral("box:")); }, kBound));
+        QVERIFY2(program->line(QStringLiteral("box:")).contains(QLatin1String("Export succeeded")),
+                 qPrintable(program->line(QStringLiteral("box:"))));
+        QStringList added = named(target);
+        for (const QString& name : before)
+            added.removeOne(name);
+        for (const QString& name : added)
+            QVERIFY2(wholeFile(target + QLatin1Char('/') + name), qPrintable(name));
+        // Staged files of the killed export are never reused: they stay hidden as they were.
+        QCOMPARE(hiddenFiles(target), leftOver);
+        if (kind == "img") {
+            QCOMPARE(added.size(), kNext);
+            for (const QString& picture : next)
+                QVERIFY2(added.contains(QFileInfo(picture).fileName()), qPrintable(picture));
+        } else {
+            QCOMPARE(added.size(), 1);
+        }
+        if (kind == "ofd") {
+            // Only this export's pictures, though the killed one left more staged.
+            QStringList packaged = packagedPictures(target + QLatin1Char('/') + added.first()).values();
+            packaged.sort();
+            QCOMPARE(packaged.join(QLatin1Char(' ')), QStringLiteral("image_0.jpg image_1.jpg"));
+            QVERIFY(!QFileInfo::exists(work + QStringLiteral("/data/.cacheofd")));
+        }
     }
 
-    // A second start while the first exports: the second hands over and ends with 0; the first
-    // leaves the minimised state, finishes its export and offers it.
+    // A second start while the first exports (its worker held before the last page): the second
+    // hands over and ends with 0 while the export runs; the first leaves the minimised state with
+    // the export still running, then finishes it and offers it.
     void aSecondStartWhileExporting()
     {
         const QString work = folder(QStringLiteral("work"));
         const QString other = folder(QStringLiteral("other"));
         const QString target = folder(QStringLiteral("target"));
-        constexpr int kPictures = 8;
+        constexpr int kPictures = 4;
         {
             QSettings config(work + QStringLiteral("/config.ini"), QSettings::IniFormat);
             config.setValue(QStringLiteral("PdfPath"), target + QLatin1Char('/'));
@@ -373,8 +518,8 @@ private slots:
         QVERIFY(send(first, "minimize"));
         QVERIFY(waitForState(first, {QStringLiteral("minimized=1")}));
         QVERIFY(send(first, "tickall"));
-        QVERIFY(send(first, "export pdf"));
-        const bool busy = lastState(first).contains(QLatin1String("export=0"));
+        QVERIFY2(exportHeldAt(first, "pdf", kPictures - 1), qPrintable(first.lines().join(QLatin1Char('\n'))));
+        QVERIFY(lastState(first).contains(QLatin1String("minimized=1")));
 
         qvtest::ProcessProbe second;
         start(second, other);
@@ -382,15 +527,20 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(!QFile::exists(other + QStringLiteral("/config.ini")));
-        qInfo("the export was %s when the second start came", busy ? "running" : "over");
 
+        // To the front while the export is still held: no answer yet, no document.
         QVERIFY2(waitForState(first, {QStringLiteral("minimized=0")}), qPrintable(lastState(first)));
+        QVERIFY(lastState(first).contains(QLatin1String("export=0")));
+        QVERIFY(!first.hasLine(QStringLiteral("box:")));
+        QVERIFY(named(target, {QStringLiteral("*.pdf")}).isEmpty());
+
+        QVERIFY(send(first, "release-export"));
         QVERIFY(QTest::qWaitFor([&] { return first.hasLine(QStringLiteral("box:")); }, kBound));
         QVERIFY2(first.line(QStringLiteral("box:")).contains(QLatin1String("Export succeeded")),
                  qPrintable(first.line(QStringLiteral("box:"))));
         QVERIFY(waitForState(first, {QStringLiteral("export=1"), QStringLiteral("overlay=0")}));
         QCOMPARE(first.state(), QProcess::Running);
-        const QStringList documents = QDir(target).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        const QStringList documents = named(target, {QStringLiteral("*.pdf")});
         QCOMPARE(documents.size(), 1);
         QVERIFY(wholeFile(target + QLatin1Char('/') + documents.first()));
     }
