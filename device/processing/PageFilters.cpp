@@ -200,11 +200,29 @@ struct GammaGrey
         }
     }
 
+    uchar value(const uchar* pixel) const
+    {
+        return static_cast<uchar>((weighted[0][pixel[0]] + weighted[1][pixel[1]] + weighted[2][pixel[2]]) >> kGreyBits);
+    }
+
     void convert(const uchar* colour, uchar* grey, int cols) const
     {
-        for (int c = 0; c < cols; ++c, colour += 3)
-            grey[c] = static_cast<uchar>(
-                (weighted[0][colour[0]] + weighted[1][colour[1]] + weighted[2][colour[2]]) >> kGreyBits);
+        int c = 0;
+#if CV_SIMD128
+        // After background removal most of the picture is white, which stays 255.
+        const cv::v_uint8x16 white = cv::v_setall_u8(255);
+        for (; c + 16 <= cols; c += 16) {
+            const uchar* p = colour + 3 * c;
+            if (cv::v_check_all((cv::v_load(p) & cv::v_load(p + 16) & cv::v_load(p + 32)) == white)) {
+                cv::v_store(grey + c, white);
+                continue;
+            }
+            for (int k = 0; k < 16; ++k)
+                grey[c + k] = value(p + 3 * k);
+        }
+#endif
+        for (; c < cols; ++c)
+            grey[c] = value(colour + 3 * c);
     }
 };
 

@@ -259,6 +259,14 @@ private slots:
         cv::Mat corrected;
         gammaCorrect(colours, corrected, 0.4f);
         QCOMPARE_PIXELS(gammaCorrectedGrey(colours), greyOfStoredOrder(corrected));
+
+        // White runs (taken whole 16 pixels at a time) broken by one channel of one pixel at every
+        // position of a run.
+        cv::Mat white(3 * 48, 50, CV_8UC3, cv::Scalar::all(255));
+        for (int r = 0; r < white.rows; ++r)
+            white.ptr<uchar>(r)[r] = uchar(r);
+        gammaCorrect(white, corrected, 0.4f);
+        QCOMPARE_PIXELS(gammaCorrectedGrey(white), greyOfStoredOrder(corrected));
     }
 
     void filtersChangeTheImage()
