@@ -61,7 +61,7 @@ cv::Mat deskew(const cv::Mat& image, const cv::RotatedRect& page, const DeskewPl
     const cv::Point2f centre(page.center.x - static_cast<float>(region.x),
                              page.center.y - static_cast<float>(region.y));
     cv::Mat patch;
-    cv::getRectSubPix(straight, plan.size, centre, patch);
+    rectSubPix(straight, plan.size, centre, patch);
     return patch;
 }
 

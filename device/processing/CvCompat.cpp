@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <type_traits>
 #include <vector>
 
 namespace qv::proc {
@@ -142,6 +143,55 @@ void warpAffineRegion(const cv::Mat& src, cv::Mat& dst, const cv::Mat& forward, 
             else
                 cv::remap(src, out, xy, alpha, interpolation, cv::BORDER_CONSTANT, cv::Scalar::all(0));
         }
+    });
+}
+
+void rectSubPix(const cv::Mat& src, cv::Size size, cv::Point2f centre, cv::Mat& dst)
+{
+    // The window's corner and weights as OpenCV computes them, float for float, so that the
+    // weights are the same integers.
+    cv::Point2f corner = centre;
+    corner.x -= (size.width - 1) * 0.5f;
+    corner.y -= (size.height - 1) * 0.5f;
+    const int x0 = cvFloor(corner.x);
+    const int y0 = cvFloor(corner.y);
+    const bool inside = 0 <= x0 && x0 + size.width < src.cols && 0 <= y0 && y0 + size.height < src.rows;
+    if (src.depth() != CV_8U || size.width <= 0 || size.height <= 0 || !inside || src.data == dst.data) {
+        cv::getRectSubPix(src, size, centre, dst);
+        return;
+    }
+    const float a = corner.x - x0;
+    const float b = corner.y - y0;
+    const auto fixed = [](float w) { return cvRound(w * (1 << 16)); };
+    const int w11 = fixed((1.f - a) * (1.f - b));
+    const int w12 = fixed(a * (1.f - b));
+    const int w21 = fixed((1.f - a) * b);
+    const int w22 = fixed(a * b);
+
+    dst.create(size, src.type());
+    const int cn = src.channels();
+    const int values = size.width * cn;
+    // The channel count as a constant for the usual pictures lets the compiler vectorise the row.
+    const auto cutRows = [&](auto channels, int first, int end) {
+        constexpr int kCn = decltype(channels)::value;
+        const int step = kCn > 0 ? kCn : cn;
+        for (int y = first; y < end; ++y) {
+            const uchar* __restrict top = src.ptr<uchar>(y0 + y) + x0 * step;
+            const uchar* __restrict bottom = src.ptr<uchar>(y0 + y + 1) + x0 * step;
+            uchar* __restrict out = dst.ptr<uchar>(y);
+            for (int j = 0; j < values; ++j) {
+                const int sum = top[j] * w11 + top[j + step] * w12 + bottom[j] * w21 + bottom[j + step] * w22;
+                out[j] = static_cast<uchar>((sum + (1 << 15)) >> 16);
+            }
+        }
+    };
+    forRowBands(size.height, 64, [&](int first, int end) {
+        if (cn == 3)
+            cutRows(std::integral_constant<int, 3>{}, first, end);
+        else if (cn == 1)
+            cutRows(std::integral_constant<int, 1>{}, first, end);
+        else
+            cutRows(std::integral_constant<int, 0>{}, first, end);
     });
 }
 

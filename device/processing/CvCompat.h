@@ -47,4 +47,9 @@ cv::Mat quadrangleSubPixOnBlackCanvas(const cv::Mat& src, cv::Point offset, cons
 void warpAffineRegion(const cv::Mat& src, cv::Mat& dst, const cv::Mat& forward, cv::Rect region,
                       int interpolation);
 
+// cv::getRectSubPix(src, size, centre, dst) for an 8-bit picture, the same pixels, in bands of rows
+// on every core (OpenCV's runs on one thread): a window wholly inside `src` is cut with OpenCV's
+// fixed-point bilinear weights and rounding (tested against it); any other goes to OpenCV whole.
+void rectSubPix(const cv::Mat& src, cv::Size size, cv::Point2f centre, cv::Mat& dst);
+
 } // namespace qv::proc

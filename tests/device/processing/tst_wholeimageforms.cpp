@@ -20,6 +20,7 @@ using namespace qv::proc;
 Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(cv::RotatedRect)
 Q_DECLARE_METATYPE(cv::Size)
+Q_DECLARE_METATYPE(cv::Point2f)
 
 namespace {
 
@@ -445,6 +446,62 @@ private slots:
         rng.fill(xy, cv::RNG::UNIFORM, -3, 43);
         rng.fill(fraction, cv::RNG::UNIFORM, 0, 1024);
         QCOMPARE_PIXELS(remapped(grey, xy, fraction), plainRemap(grey, xy, fraction));
+    }
+
+    // The banded sub-pixel cut against OpenCV's: windows inside the picture (the banded path),
+    // touching and crossing its edges (OpenCV's own), band-sized heights, grey and colour, and
+    // centres on whole, half and arbitrary fractions.
+    void subPixelCut_data()
+    {
+        QTest::addColumn<cv::Mat>("source");
+        QTest::addColumn<cv::Size>("size");
+        QTest::addColumn<cv::Point2f>("centre");
+        const cv::Mat colour = randomImage(cv::Size(300, 200), 71);
+        const cv::Mat grey = greyOfStoredOrder(colour);
+        QTest::newRow("inside") << colour << cv::Size(201, 130) << cv::Point2f(150.37f, 99.71f);
+        QTest::newRow("whole pixel centre") << colour << cv::Size(200, 128) << cv::Point2f(150.f, 100.f);
+        QTest::newRow("half pixel centre") << colour << cv::Size(199, 127) << cv::Point2f(150.5f, 100.5f);
+        QTest::newRow("one band") << colour << cv::Size(50, 64) << cv::Point2f(40.2f, 60.9f);
+        QTest::newRow("band and one row") << colour << cv::Size(50, 65) << cv::Point2f(40.2f, 60.9f);
+        QTest::newRow("one row") << colour << cv::Size(50, 1) << cv::Point2f(40.2f, 0.9f);
+        QTest::newRow("one pixel") << colour << cv::Size(1, 1) << cv::Point2f(0.01f, 0.99f);
+        QTest::newRow("last inside") << colour << cv::Size(298, 198) << cv::Point2f(149.0f, 99.0f);
+        QTest::newRow("right edge") << colour << cv::Size(299, 198) << cv::Point2f(149.9f, 99.3f);
+        QTest::newRow("crossing the top") << colour << cv::Size(80, 60) << cv::Point2f(50.3f, 10.6f);
+        QTest::newRow("outside") << colour << cv::Size(20, 20) << cv::Point2f(-30.f, 400.f);
+        QTest::newRow("grey inside") << grey << cv::Size(201, 130) << cv::Point2f(150.37f, 99.71f);
+        QTest::newRow("grey crossing") << grey << cv::Size(120, 190) << cv::Point2f(250.1f, 100.2f);
+        cv::Mat white = colour.clone();
+        white.setTo(cv::Scalar::all(255), randomImage(white.size(), 72) > 100);
+        QTest::newRow("saturated") << white << cv::Size(250, 170) << cv::Point2f(151.77f, 100.13f);
+    }
+
+    void subPixelCut()
+    {
+        QFETCH(cv::Mat, source);
+        QFETCH(cv::Size, size);
+        QFETCH(cv::Point2f, centre);
+        cv::Mat plain;
+        cv::getRectSubPix(source, size, centre, plain);
+        cv::Mat banded;
+        rectSubPix(source, size, centre, banded);
+        QCOMPARE_PIXELS(banded, plain);
+    }
+
+    void subPixelCutRandom()
+    {
+        cv::RNG rng(73);
+        for (int k = 0; k < 3000; ++k) {
+            const cv::Size picture(rng.uniform(1, 50), rng.uniform(1, 50));
+            const cv::Mat source = randomImage(picture, 1000 + k);
+            const cv::Size size(rng.uniform(1, picture.width + 3), rng.uniform(1, picture.height + 3));
+            const cv::Point2f centre(rng.uniform(-3.f, picture.width + 3.f), rng.uniform(-3.f, picture.height + 3.f));
+            cv::Mat plain;
+            cv::getRectSubPix(source, size, centre, plain);
+            cv::Mat banded;
+            rectSubPix(source, size, centre, banded);
+            QCOMPARE_PIXELS(banded, plain);
+        }
     }
 
     void denoiseBands_data()
