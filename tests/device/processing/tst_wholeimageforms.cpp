@@ -164,6 +164,20 @@ cv::Mat markedPageOnDesk(cv::Size frame, double tilt, int seed)
     return noisy;
 }
 
+cv::Mat plainCut(const cv::Mat& source, cv::Size size, cv::Point2f centre)
+{
+    cv::Mat cut;
+    cv::getRectSubPix(source, size, centre, cut);
+    return cut;
+}
+
+cv::Mat bandedCut(const cv::Mat& source, cv::Size size, cv::Point2f centre)
+{
+    cv::Mat cut;
+    rectSubPix(source, size, centre, cut);
+    return cut;
+}
+
 cv::Mat randomImage(cv::Size size, int seed)
 {
     cv::Mat image(size, CV_8UC3);
@@ -481,11 +495,7 @@ private slots:
         QFETCH(cv::Mat, source);
         QFETCH(cv::Size, size);
         QFETCH(cv::Point2f, centre);
-        cv::Mat plain;
-        cv::getRectSubPix(source, size, centre, plain);
-        cv::Mat banded;
-        rectSubPix(source, size, centre, banded);
-        QCOMPARE_PIXELS(banded, plain);
+        QCOMPARE_PIXELS(bandedCut(source, size, centre), plainCut(source, size, centre));
     }
 
     void subPixelCutRandom()
@@ -496,11 +506,7 @@ private slots:
             const cv::Mat source = randomImage(picture, 1000 + k);
             const cv::Size size(rng.uniform(1, picture.width + 3), rng.uniform(1, picture.height + 3));
             const cv::Point2f centre(rng.uniform(-3.f, picture.width + 3.f), rng.uniform(-3.f, picture.height + 3.f));
-            cv::Mat plain;
-            cv::getRectSubPix(source, size, centre, plain);
-            cv::Mat banded;
-            rectSubPix(source, size, centre, banded);
-            QCOMPARE_PIXELS(banded, plain);
+            QCOMPARE_PIXELS(bandedCut(source, size, centre), plainCut(source, size, centre));
         }
     }
 
