@@ -304,11 +304,16 @@ constexpr int kBandRows = 32;
 
 // The mean of each pixel's 179 x 179 neighbourhood (edges repeated) as cv::adaptiveThreshold
 // computes it, a band at a time: OpenCV's box filter runs on one thread, and a band of the
-// whole image reads its context rows from the image as the whole filter does.
+// whole image reads its context rows from the image as the whole filter does. Each band first
+// sums the 178 rows of context around it, so bands are as tall as two per thread allows: with
+// 64-row bands the context made the filter about four times its whole-image cost, which on two
+// cores cost a capture some 20 ms.
 void adaptiveMean(const cv::Mat& grey, cv::Mat& mean)
 {
     mean.create(grey.size(), CV_8UC1);
-    forRowBands(grey.rows, 64, [&](int first, int end) {
+    const int bands = 2 * std::max(1, cv::getNumThreads());
+    const int rowsPerBand = std::max(64, (grey.rows + bands - 1) / bands);
+    forRowBands(grey.rows, rowsPerBand, [&](int first, int end) {
         cv::Mat out = mean.rowRange(first, end);
         cv::boxFilter(grey.rowRange(first, end), out, CV_8U, cv::Size(kAdaptiveBlock, kAdaptiveBlock),
                       cv::Point(-1, -1), true, cv::BORDER_REPLICATE);

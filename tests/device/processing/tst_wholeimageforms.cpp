@@ -261,6 +261,23 @@ private slots:
         QCOMPARE_PIXELS(edge, plain);
     }
 
+    // The background's mean is taken in bands whose height follows the number of threads.
+    void backgroundOnFewThreads()
+    {
+        const int threads = cv::getNumThreads();
+        const cv::Mat image = markedPageOnDesk(cv::Size(1001, 737), -13, 2);
+        cv::Mat plain = image.clone();
+        plainBackground(plain);
+        for (const int n : {1, 2, 3, 5}) {
+            cv::setNumThreads(n);
+            cv::Mat background = image.clone();
+            deleteBackgroundColor(background);
+            cv::setNumThreads(threads);
+            QVERIFY2(differs(background, plain).isEmpty(),
+                     qPrintable(QStringLiteral("%1 threads: %2").arg(n).arg(differs(background, plain))));
+        }
+    }
+
     void gammaGreyOfEveryColour()
     {
         // All 2^24 colours against the gamma table and OpenCV's grey conversion.
