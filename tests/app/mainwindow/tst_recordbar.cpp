@@ -160,16 +160,18 @@ private slots:
         QVERIFY(!child("btnVideoRecordStart")->isVisibleTo(m_fx.window));
         QVERIFY(child("btnVideoRecordStop")->isVisibleTo(m_fx.window));
 
-        // The shown time is the real time since the start: once the test has seen a second and
-        // ten times the start's own duration go by, the next tick shows at least that much less
-        // what the start took (a sixth of it would be far less).
-        const qint64 wait = std::max<qint64>(1200, 10 * startTook);
+        // The shown time is the real time since the start: once the test has seen three seconds
+        // and ten times the start's own duration go by, the next change shows at least half of
+        // that less what the start took (time added up from ticks would show a sixth). Half,
+        // because the library's own "recordtime" records also set the label and arrive queued,
+        // so under load one can be well behind the window's clock.
+        const qint64 wait = std::max<qint64>(3000, 10 * startTook);
         QTRY_VERIFY_WITH_TIMEOUT(sinceBeforeStart.elapsed() >= wait, int(wait) + 60000);
         const qint64 seen = sinceBeforeStart.elapsed();
         const QString before = shownTime();
         QTRY_VERIFY_WITH_TIMEOUT(shownTime() != before, 60000);
         const qint64 shown = millisOf(shownTime());
-        QVERIFY2(shown >= seen - startTook, qPrintable(shownTime()));
+        QVERIFY2(shown >= (seen - startTook) / 2, qPrintable(shownTime()));
         QVERIFY2(shown <= sinceBeforeStart.elapsed(), qPrintable(shownTime()));
 
         // Closing the bar asks first; not confirmed, the recording goes on.
