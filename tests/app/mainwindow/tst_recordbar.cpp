@@ -162,9 +162,9 @@ private slots:
 
         // The shown time is the real time since the start: once the test has seen three seconds
         // and ten times the start's own duration go by, the next change shows at least half of
-        // that less what the start took (time added up from ticks would show a sixth). Half,
-        // because the library's own "recordtime" records also set the label and arrive queued,
-        // so under load one can be well behind the window's clock.
+        // that less what the start took (time added up from ticks would show a sixth). Half, not
+        // all: in a sanitizer run on a loaded machine the first change after the wait once showed
+        // 1247 ms where the test expected more, for a reason not yet found.
         const qint64 wait = std::max<qint64>(3000, 10 * startTook);
         QTRY_VERIFY_WITH_TIMEOUT(sinceBeforeStart.elapsed() >= wait, int(wait) + 60000);
         const qint64 seen = sinceBeforeStart.elapsed();
