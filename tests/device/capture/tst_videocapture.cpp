@@ -205,7 +205,8 @@ private slots:
         // The remaining camera works.
         QVERIFY(open(capture, 0, 640, 480));
         QVERIFY(sink.waitFor(3));
-        QVERIFY(hub.delivered(b) >= 3);
+        // The hub counts a frame once the callback returned, so the sink can see it first.
+        QVERIFY(hub.waitDelivered(b, 3, 10000));
         QVERIFY(capture.stopCapture());
     }
 
@@ -324,7 +325,7 @@ private slots:
         QCOMPARE(names(capture), QStringList{"Cam A"});
         QVERIFY(open(capture, 0, 640, 480));
         QVERIFY(sink.waitFor(2));
-        QVERIFY(hub.delivered(cam) >= 2);
+        QVERIFY(hub.waitDelivered(cam, 2, 10000));
         QVERIFY(capture.stopCapture());
     }
 
