@@ -146,6 +146,37 @@ void warpAffineRegion(const cv::Mat& src, cv::Mat& dst, const cv::Mat& forward, 
     });
 }
 
+namespace {
+
+struct BilinearWeights
+{
+    int w11, w12, w21, w22;
+};
+
+// One row of the cut: `values` bytes from two source rows, the right neighbour `step` bytes on.
+// Cloned for AVX2, where the compiler widens the 32-bit products eight at a time; the sums are
+// the same integers on every path.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void bilinearRow(const uchar* __restrict top, const uchar* __restrict bottom, uchar* __restrict out, int values,
+                 int step, BilinearWeights w)
+{
+    if (step == 3) {
+        for (int j = 0; j < values; ++j) {
+            const int sum = top[j] * w.w11 + top[j + 3] * w.w12 + bottom[j] * w.w21 + bottom[j + 3] * w.w22;
+            out[j] = static_cast<uchar>((sum + (1 << 15)) >> 16);
+        }
+        return;
+    }
+    for (int j = 0; j < values; ++j) {
+        const int sum = top[j] * w.w11 + top[j + step] * w.w12 + bottom[j] * w.w21 + bottom[j + step] * w.w22;
+        out[j] = static_cast<uchar>((sum + (1 << 15)) >> 16);
+    }
+}
+
+} // namespace
+
 void rectSubPix(const cv::Mat& src, cv::Size size, cv::Point2f centre, cv::Mat& dst)
 {
     // The window's corner and weights as OpenCV computes them, float for float, so that the
@@ -170,28 +201,13 @@ void rectSubPix(const cv::Mat& src, cv::Size size, cv::Point2f centre, cv::Mat& 
 
     dst.create(size, src.type());
     const int cn = src.channels();
-    const int values = size.width * cn;
-    // The channel count as a constant for the usual pictures lets the compiler vectorise the row.
-    const auto cutRows = [&](auto channels, int first, int end) {
-        constexpr int kCn = decltype(channels)::value;
-        const int step = kCn > 0 ? kCn : cn;
-        for (int y = first; y < end; ++y) {
-            const uchar* __restrict top = src.ptr<uchar>(y0 + y) + x0 * step;
-            const uchar* __restrict bottom = src.ptr<uchar>(y0 + y + 1) + x0 * step;
-            uchar* __restrict out = dst.ptr<uchar>(y);
-            for (int j = 0; j < values; ++j) {
-                const int sum = top[j] * w11 + top[j + step] * w12 + bottom[j] * w21 + bottom[j + step] * w22;
-                out[j] = static_cast<uchar>((sum + (1 << 15)) >> 16);
-            }
-        }
-    };
+    const BilinearWeights w{w11, w12, w21, w22};
     forRowBands(size.height, 64, [&](int first, int end) {
-        if (cn == 3)
-            cutRows(std::integral_constant<int, 3>{}, first, end);
-        else if (cn == 1)
-            cutRows(std::integral_constant<int, 1>{}, first, end);
-        else
-            cutRows(std::integral_constant<int, 0>{}, first, end);
+        for (int y = first; y < end; ++y) {
+            const uchar* top = src.ptr<uchar>(y0 + y) + x0 * cn;
+            const uchar* bottom = src.ptr<uchar>(y0 + y + 1) + x0 * cn;
+            bilinearRow(top, bottom, dst.ptr<uchar>(y), size.width * cn, cn, w);
+        }
     });
 }
 

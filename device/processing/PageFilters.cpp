@@ -10,6 +10,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -205,7 +207,9 @@ struct GammaGrey
         return static_cast<uchar>((weighted[0][pixel[0]] + weighted[1][pixel[1]] + weighted[2][pixel[2]]) >> kGreyBits);
     }
 
-    void convert(const uchar* colour, uchar* grey, int cols) const
+    // Converts one row; with `count` (four histograms of 256, taken in turn so that runs of one
+    // value do not wait on each other) also counts the grey values.
+    void convert(const uchar* colour, uchar* grey, int cols, int* count = nullptr) const
     {
         int c = 0;
 #if CV_SIMD128
@@ -215,14 +219,22 @@ struct GammaGrey
             const uchar* p = colour + 3 * c;
             if (cv::v_check_all((cv::v_load(p) & cv::v_load(p + 16) & cv::v_load(p + 32)) == white)) {
                 cv::v_store(grey + c, white);
+                if (count)
+                    count[255] += 16;
                 continue;
             }
             for (int k = 0; k < 16; ++k)
                 grey[c + k] = value(p + 3 * k);
+            if (count)
+                for (int k = 0; k < 16; ++k)
+                    ++count[256 * (k & 3) + grey[c + k]];
         }
 #endif
-        for (; c < cols; ++c)
+        for (; c < cols; ++c) {
             grey[c] = value(colour + 3 * c);
+            if (count)
+                ++count[256 * (c & 3) + grey[c]];
+        }
     }
 };
 
@@ -232,27 +244,72 @@ const GammaGrey& gammaGrey()
     return table;
 }
 
+// Whole-image scratch pictures of the calling thread, kept from one capture to the next: a fresh
+// picture of a camera frame's size costs thousands of page faults, which in a virtual machine
+// or on a busy one take longer than the work done in it. A slot has one user at a time; nothing
+// that leaves this file refers to one.
+enum class Scratch { Lines, Mask, Grey, Mean, Above, Below, Count };
+
+cv::Mat& scratch(Scratch slot)
+{
+    thread_local cv::Mat pictures[static_cast<int>(Scratch::Count)];
+    return pictures[static_cast<int>(slot)];
+}
+
+// The grey-value counts of the border lines' bands, kept the same way: freeing a buffer of this
+// size (some 600 kB) at the top of the heap let the allocator hand back the pages of the whole-image
+// buffers freed before it, and a two-core capture spent some 60 ms faulting them in again.
+std::vector<int>& greyCounts()
+{
+    thread_local std::vector<int> counts;
+    return counts;
+}
+
+// The gamma-corrected grey values of `image` into `grey` (already of its size), in bands on every
+// core; with `histogram`, also their counts, for Otsu's level: OpenCV counts them on one thread.
+void gammaGreyInto(const cv::Mat& image, cv::Mat& grey, std::array<int, 256>* histogram)
+{
+    const GammaGrey& table = gammaGrey();
+    constexpr int kBandRows = 16;
+    constexpr size_t kCounts = 4 * 256;
+    const int bands = (image.rows + kBandRows - 1) / kBandRows;
+    std::vector<int>& counts = greyCounts();
+    if (histogram)
+        counts.assign(static_cast<size_t>(std::max(bands, 0)) * kCounts, 0);
+    forRowBands(image.rows, kBandRows, [&](int first, int end) {
+        int* count = histogram ? counts.data() + static_cast<size_t>(first / kBandRows) * kCounts : nullptr;
+        for (int r = first; r < end; ++r)
+            table.convert(image.ptr<uchar>(r), grey.ptr<uchar>(r), image.cols, count);
+    });
+    if (!histogram)
+        return;
+    histogram->fill(0);
+    for (size_t i = 0; i < counts.size(); ++i)
+        (*histogram)[i % 256] += counts[i];
+}
+
 // The outlines that bound the page: the large contours of the gamma-corrected, Otsu-thresholded
 // image, drawn in 255 on black (the first one above the area limit and every one after it).
 // Answers whether anything was drawn.
 bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
 {
     // Gamma correction and grey conversion in one pass, without a corrected copy of the image.
-    const GammaGrey& table = gammaGrey();
     lines.create(image.size(), CV_8UC1);
     cv::Mat& bin = lines;
-    forRowBands(image.rows, 16, [&](int first, int end) {
-        for (int r = first; r < end; ++r)
-            table.convert(image.ptr<uchar>(r), bin.ptr<uchar>(r), image.cols);
+    std::array<int, 256> histogram;
+    gammaGreyInto(image, bin, &histogram);
+    const int level = otsuLevel(histogram);
+    forRowBands(image.rows, 64, [&](int first, int end) {
+        cv::Mat band = bin.rowRange(first, end);
+        cv::threshold(band, band, level, 255, cv::THRESH_BINARY);
     });
-    cv::threshold(bin, bin, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     std::vector<std::vector<cv::Point>> contours;
     findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
 
     // 2.4's contour search left no 255 in bin; start the drawing from that state. Drawing a
     // contour at depth 2 of the linked list drew it and every contour after it, so everything
     // from the first contour above the limit on is drawn.
-    lines.setTo(0);
+    forRowBands(lines.rows, 64, [&](int first, int end) { lines.rowRange(first, end).setTo(0); });
     std::size_t first = contours.size();
     for (std::size_t i = 0; i < contours.size(); ++i) {
         if (static_cast<long long>(std::fabs(cv::contourArea(contours[i]))) > kContourAreaLimit) {
@@ -268,18 +325,6 @@ bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
 bool isColour(const cv::Mat& image)
 {
     return !image.empty() && image.type() == CV_8UC3;
-}
-
-// Whole-image scratch pictures of the calling thread, kept from one capture to the next: a fresh
-// picture of a camera frame's size costs thousands of page faults, which in a virtual machine
-// or on a busy one take longer than the work done in it. A slot has one user at a time; nothing
-// that leaves this file refers to one.
-enum class Scratch { Lines, Mask, Grey, Mean, Count };
-
-cv::Mat& scratch(Scratch slot)
-{
-    thread_local cv::Mat pictures[static_cast<int>(Scratch::Count)];
-    return pictures[static_cast<int>(slot)];
 }
 
 void maskFromLines(const cv::Mat& lines, cv::Mat& mask)
@@ -437,6 +482,42 @@ cv::Mat greyOfStoredOrder(const cv::Mat& colour)
     return grey;
 }
 
+int otsuLevel(const std::array<int, 256>& histogram)
+{
+    // OpenCV's own arithmetic, operation for operation, so that the level is the same on
+    // histograms where two levels separate the classes almost equally well.
+    long long total = 0;
+    for (const int n : histogram)
+        total += n;
+    if (total <= 0)
+        return 0;
+    double mu = 0;
+    const double scale = 1. / static_cast<double>(total);
+    for (int i = 0; i < 256; ++i)
+        mu += i * static_cast<double>(histogram[static_cast<size_t>(i)]);
+    mu *= scale;
+    double mu1 = 0;
+    double q1 = 0;
+    double maxSigma = 0;
+    int level = 0;
+    for (int i = 0; i < 256; ++i) {
+        const double p = histogram[static_cast<size_t>(i)] * scale;
+        mu1 *= q1;
+        q1 += p;
+        const double q2 = 1. - q1;
+        if (std::min(q1, q2) < FLT_EPSILON || std::max(q1, q2) > 1. - FLT_EPSILON)
+            continue;
+        mu1 = (mu1 + i * p) / q1;
+        const double mu2 = (mu - q1 * mu1) / q2;
+        const double sigma = q1 * q2 * (mu1 - mu2) * (mu1 - mu2);
+        if (sigma > maxSigma) {
+            maxSigma = sigma;
+            level = i;
+        }
+    }
+    return level;
+}
+
 cv::RotatedRect detectDocument(const cv::Mat& frame)
 {
     cv::RotatedRect rect;
@@ -483,12 +564,11 @@ void gammaCorrect(const cv::Mat& src, cv::Mat& dst, float gamma)
     cv::LUT(src, gammaTable(gamma), dst);
 }
 
-cv::Mat gammaCorrectedGrey(const cv::Mat& colour)
+cv::Mat gammaCorrectedGrey(const cv::Mat& colour, std::array<int, 256>* histogram)
 {
     CV_Assert(colour.type() == CV_8UC3);
     cv::Mat grey(colour.size(), CV_8UC1);
-    for (int r = 0; r < colour.rows; ++r)
-        gammaGrey().convert(colour.ptr<uchar>(r), grey.ptr<uchar>(r), colour.cols);
+    gammaGreyInto(colour, grey, histogram);
     return grey;
 }
 
@@ -577,8 +657,10 @@ void deleteBackgroundColor(cv::Mat& image)
     // The image is changed in place band by band, and the sharpening reads one row above and one
     // below each band as they were before any band changed them.
     const int bands = (rows + kBandRows - 1) / kBandRows;
-    cv::Mat above(bands, cols, CV_8UC3);
-    cv::Mat below(bands, cols, CV_8UC3);
+    cv::Mat& above = scratch(Scratch::Above);
+    cv::Mat& below = scratch(Scratch::Below);
+    above.create(bands, cols, CV_8UC3);
+    below.create(bands, cols, CV_8UC3);
     for (int band = 0; band < bands; ++band) {
         const int first = band * kBandRows;
         const int end = std::min(rows, first + kBandRows);

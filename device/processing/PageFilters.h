@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
+
 namespace qv::proc {
 
 // Grey conversion of the page processing: OpenCV's RGB-to-grey applied to the stored BGR order, so
@@ -19,13 +21,18 @@ cv::Mat greyOfStoredOrder(const cv::Mat& colour);
 // (all zero) is returned.
 cv::RotatedRect detectDocument(const cv::Mat& frame);
 
+// Otsu's level of a grey histogram, as cv::threshold with THRESH_OTSU finds it for an image of
+// those values (0 for an empty histogram).
+int otsuLevel(const std::array<int, 256>& histogram);
+
 // Gamma table: T[i] = (i / 255 as float)^gamma * 255, rounded half to even,
 // clamped to 0..255.
 cv::Mat gammaTable(float gamma);
 
 // Grey values of the gamma-corrected colour image (gammaTable(0.4), then greyOfStoredOrder()) in
-// one pass, as the border mask computes them. 8-bit 3-channel images only.
-cv::Mat gammaCorrectedGrey(const cv::Mat& colour);
+// one pass, as the border mask computes them, with their counts into `histogram` when given.
+// 8-bit 3-channel images only.
+cv::Mat gammaCorrectedGrey(const cv::Mat& colour, std::array<int, 256>* histogram = nullptr);
 
 // `dst` becomes a corrected deep copy of `src` (1 or 3 channels; any other channel count gives
 // an unchanged copy).

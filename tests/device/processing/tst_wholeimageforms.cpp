@@ -13,6 +13,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cmath>
 
 using namespace qv::proc;
@@ -178,6 +179,15 @@ cv::Mat bandedCut(const cv::Mat& source, cv::Size size, cv::Point2f centre)
     return cut;
 }
 
+std::array<int, 256> histogramOf(const cv::Mat& grey)
+{
+    std::array<int, 256> histogram{};
+    for (int r = 0; r < grey.rows; ++r)
+        for (int c = 0; c < grey.cols; ++c)
+            ++histogram[grey.at<uchar>(r, c)];
+    return histogram;
+}
+
 cv::Mat randomImage(cv::Size size, int seed)
 {
     cv::Mat image(size, CV_8UC3);
@@ -278,6 +288,67 @@ private slots:
         }
     }
 
+    // Otsu's level from the counted grey values against cv::threshold's own search.
+    void otsuLevelOfHistograms_data()
+    {
+        QTest::addColumn<cv::Mat>("grey");
+        cv::RNG rng(31);
+        cv::Mat uniform(97, 131, CV_8UC1);
+        rng.fill(uniform, cv::RNG::UNIFORM, 0, 256);
+        QTest::newRow("uniform noise") << uniform;
+        cv::Mat twoPeaks(200, 150, CV_8UC1);
+        for (int r = 0; r < twoPeaks.rows; ++r)
+            for (int c = 0; c < twoPeaks.cols; ++c)
+                twoPeaks.at<uchar>(r, c) = cv::saturate_cast<uchar>(rng.gaussian(12) + (c < 40 ? 60 : 200));
+        QTest::newRow("dark border, light page") << twoPeaks;
+        cv::Mat mostlyWhite(120, 120, CV_8UC1, cv::Scalar(255));
+        cv::line(mostlyWhite, cv::Point(3, 5), cv::Point(110, 90), cv::Scalar(17), 2);
+        QTest::newRow("white with one line") << mostlyWhite;
+        cv::Mat twoValues(10, 10, CV_8UC1, cv::Scalar(40));
+        twoValues.colRange(0, 5).setTo(41);
+        QTest::newRow("two neighbouring values, equal halves") << twoValues;
+        QTest::newRow("one value") << cv::Mat(cv::Mat(8, 9, CV_8UC1, cv::Scalar(128)));
+        QTest::newRow("black") << cv::Mat(cv::Mat::zeros(5, 5, CV_8UC1));
+        QTest::newRow("one pixel") << cv::Mat(cv::Mat(1, 1, CV_8UC1, cv::Scalar(7)));
+        cv::Mat extremes(4, 4, CV_8UC1, cv::Scalar(0));
+        extremes.at<uchar>(2, 2) = 255;
+        QTest::newRow("one white pixel among black") << extremes;
+        // Levels that separate the classes almost equally well: the first one found must win.
+        cv::Mat ties(1, 6, CV_8UC1);
+        const uchar values[] = {10, 10, 20, 30, 40, 40};
+        std::copy(values, values + 6, ties.ptr<uchar>());
+        QTest::newRow("symmetric values") << ties;
+    }
+
+    void otsuLevelOfHistograms()
+    {
+        QFETCH(cv::Mat, grey);
+        const std::array<int, 256> histogram = histogramOf(grey);
+        cv::Mat scratch;
+        QCOMPARE(otsuLevel(histogram), int(cv::threshold(grey, scratch, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU)));
+    }
+
+    void otsuLevelOfRandomHistograms()
+    {
+        cv::RNG rng(32);
+        for (int i = 0; i < 2000; ++i) {
+            // Few distinct values with random weights, so that near ties are common.
+            cv::Mat grey(1, rng.uniform(1, 400), CV_8UC1);
+            const int lowest = rng.uniform(0, 256);
+            const int spread = rng.uniform(1, 12);
+            for (int c = 0; c < grey.cols; ++c)
+                grey.at<uchar>(0, c) = cv::saturate_cast<uchar>(lowest + spread * rng.uniform(0, 4));
+            const std::array<int, 256> histogram = histogramOf(grey);
+            cv::Mat scratch;
+            const int expected = int(cv::threshold(grey, scratch, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+            QVERIFY2(otsuLevel(histogram) == expected, qPrintable(QStringLiteral("case %1: %2 against %3")
+                                                                      .arg(i)
+                                                                      .arg(otsuLevel(histogram))
+                                                                      .arg(expected)));
+        }
+        QCOMPARE(otsuLevel(std::array<int, 256>{}), 0);
+    }
+
     void gammaGreyOfEveryColour()
     {
         // All 2^24 colours against the gamma table and OpenCV's grey conversion.
@@ -290,15 +361,20 @@ private slots:
         }
         cv::Mat corrected;
         gammaCorrect(colours, corrected, 0.4f);
-        QCOMPARE_PIXELS(gammaCorrectedGrey(colours), greyOfStoredOrder(corrected));
+        std::array<int, 256> counted{};
+        QCOMPARE_PIXELS(gammaCorrectedGrey(colours, &counted), greyOfStoredOrder(corrected));
+        QVERIFY(counted == histogramOf(greyOfStoredOrder(corrected)));
 
         // White runs (taken whole 16 pixels at a time) broken by one channel of one pixel at every
-        // position of a run.
-        cv::Mat white(3 * 48, 50, CV_8UC3, cv::Scalar::all(255));
-        for (int r = 0; r < white.rows; ++r)
-            white.ptr<uchar>(r)[r] = uchar(r);
-        gammaCorrect(white, corrected, 0.4f);
-        QCOMPARE_PIXELS(gammaCorrectedGrey(white), greyOfStoredOrder(corrected));
+        // position of a run, in rows whose length leaves pixels after the last whole run.
+        for (const int width : {50, 64, 17}) {
+            cv::Mat white(3 * 48, width, CV_8UC3, cv::Scalar::all(255));
+            for (int r = 0; r < white.rows; ++r)
+                white.ptr<uchar>(r)[r % (3 * width)] = uchar(r);
+            gammaCorrect(white, corrected, 0.4f);
+            QCOMPARE_PIXELS(gammaCorrectedGrey(white, &counted), greyOfStoredOrder(corrected));
+            QVERIFY2(counted == histogramOf(greyOfStoredOrder(corrected)), qPrintable(QString::number(width)));
+        }
     }
 
     void filtersChangeTheImage()
