@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace qv::proc {
@@ -111,40 +112,65 @@ struct ColumnScan
     int found = -1;
 };
 
-void scanColumnRange(const cv::Mat& bin, int c0, int c1, bool fromTop, std::vector<int>& result)
+// Scans columns c0 .. c1 - 1 for their runs; with `open`, only the columns whose byte there is
+// 255 (the others' results are left alone).
+void scanColumnRange(const cv::Mat& bin, int c0, int c1, bool fromTop, std::vector<uchar> open,
+                     std::vector<int>& result)
 {
-    std::vector<ColumnScan> state(c1 - c0);
-    int open = c1 - c0;
-    for (int i = 0; i < bin.rows && open > 0; ++i) {
-        const int p = fromTop ? i : bin.rows - 1 - i;
-        const uchar* in = bin.ptr<uchar>(p);
-        const uchar* end = in + c1;
-        for (const uchar* q = in + c0; q < end; ++q) {
-            q = static_cast<const uchar*>(std::memchr(q, 255, static_cast<size_t>(end - q)));
-            if (!q)
-                break;
-            ColumnScan& s = state[q - in - c0];
-            if (s.found >= 0)
-                continue;
-            if (s.scan.take(p)) {
-                s.found = s.scan.start;
-                --open;
-            }
+    const int width = c1 - c0;
+    std::vector<ColumnScan> state(static_cast<size_t>(width));
+    // 255 while a column's run is still to be found: the lines of a page are long, and once a
+    // column has its run its line pixels further on are skipped sixteen at a time.
+    if (open.empty())
+        open.assign(static_cast<size_t>(width), 255);
+    const std::vector<uchar> scanned = open;
+    int remaining = static_cast<int>(std::count(open.begin(), open.end(), uchar(255)));
+    const auto take = [&](int k, int p) {
+        ColumnScan& s = state[static_cast<size_t>(k)];
+        if (s.scan.take(p)) {
+            s.found = s.scan.start;
+            open[static_cast<size_t>(k)] = 0;
+            --remaining;
         }
+    };
+    for (int i = 0; i < bin.rows && remaining > 0; ++i) {
+        const int p = fromTop ? i : bin.rows - 1 - i;
+        const uchar* in = bin.ptr<uchar>(p) + c0;
+        int k = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 white = cv::v_setall_u8(255);
+        for (; k + 16 <= width; k += 16) {
+            const cv::v_uint8x16 hits = (cv::v_load(in + k) == white) & cv::v_load(open.data() + k);
+            for (unsigned bits = static_cast<unsigned>(cv::v_signmask(hits)); bits != 0; bits &= bits - 1)
+                take(k + __builtin_ctz(bits), p);
+        }
+#endif
+        for (; k < width; ++k)
+            if (in[k] == 255 && open[static_cast<size_t>(k)])
+                take(k, p);
     }
     for (int c = c0; c < c1; ++c)
-        result[c] = state[c - c0].found;
+        if (scanned[static_cast<size_t>(c - c0)])
+            result[c] = state[static_cast<size_t>(c - c0)].found;
 }
 
 void scanColumns(const cv::Mat& bin, cv::Mat& mask)
 {
     const int cols = bin.cols;
     const int rows = bin.rows;
-    std::vector<int> top(cols), bottom(cols);
+    std::vector<int> top(cols), bottom(cols, -1);
+    // One wide strip of columns a thread: a strip is read row by row, and narrow strips would
+    // read a few bytes of each row.
     cv::parallel_for_(cv::Range(0, cols), [&](const cv::Range& range) {
-        scanColumnRange(bin, range.start, range.end, true, top);
-        scanColumnRange(bin, range.start, range.end, false, bottom);
-    });
+        scanColumnRange(bin, range.start, range.end, true, {}, top);
+        // A column without a run from the top is white from top to bottom whatever the scan from
+        // the bottom finds, so that scan reads only the other columns: beside the page most
+        // columns have no run and would be read a second time whole.
+        std::vector<uchar> open(static_cast<size_t>(range.size()));
+        for (int c = range.start; c < range.end; ++c)
+            open[static_cast<size_t>(c - range.start)] = top[c] >= 0 ? 255 : 0;
+        scanColumnRange(bin, range.start, range.end, false, std::move(open), bottom);
+    }, std::max(1, cv::getNumThreads()));
     // Rows 0 .. start + 2 from the top, start - 2 .. last row from the bottom; whole columns
     // where no run was found.
     std::vector<int> topEnd(cols), bottomBegin(cols);
@@ -152,24 +178,58 @@ void scanColumns(const cv::Mat& bin, cv::Mat& mask)
         topEnd[c] = top[c] < 0 ? rows : std::min(top[c] + kRunLength, rows);
         bottomBegin[c] = bottom[c] < 0 ? 0 : std::max(bottom[c] - kRunLength + 1, 0);
     }
-    // Most rows lie between the top and bottom runs of every column of a chunk; such chunks are
-    // skipped whole.
+    // Columns without a run (beside the page) are white from top to bottom: they are filled as
+    // spans of whole columns, a few calls a row.
+    std::vector<std::pair<int, int>> whole;
+    for (int c = 0; c < cols; ++c) {
+        if (topEnd[c] < bottomBegin[c])
+            continue;
+        if (!whole.empty() && whole.back().second == c)
+            whole.back().second = c + 1;
+        else
+            whole.emplace_back(c, c + 1);
+    }
+    // Most rows lie between the top and bottom runs of every other column of a chunk; such
+    // chunks are skipped whole.
     constexpr int kChunk = 64;
     const int chunks = (cols + kChunk - 1) / kChunk;
     std::vector<int> chunkTop(chunks, 0), chunkBottom(chunks, rows);
     for (int c = 0; c < cols; ++c) {
+        if (topEnd[c] >= bottomBegin[c])
+            continue;
         chunkTop[c / kChunk] = std::max(chunkTop[c / kChunk], topEnd[c]);
         chunkBottom[c / kChunk] = std::min(chunkBottom[c / kChunk], bottomBegin[c]);
+    }
+    // The row bounds as 16-bit values for the vector loop (camera frames are far shorter).
+    const bool narrow = rows <= 0xFFFF;
+    std::vector<ushort> topEnd16, bottomBegin16;
+    if (narrow) {
+        topEnd16.assign(topEnd.begin(), topEnd.end());
+        bottomBegin16.assign(bottomBegin.begin(), bottomBegin.end());
     }
     cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range& range) {
         for (int r = range.start; r < range.end; ++r) {
             uchar* out = mask.ptr<uchar>(r);
+            for (const auto& span : whole)
+                std::memset(out + span.first, 255, static_cast<size_t>(span.second - span.first));
             for (int chunk = 0; chunk < chunks; ++chunk) {
                 if (r >= chunkTop[chunk] && r < chunkBottom[chunk])
                     continue;
                 const int end = std::min(cols, (chunk + 1) * kChunk);
-                // Without branches, so that the compiler can do several columns at once.
-                for (int c = chunk * kChunk; c < end; ++c) {
+                int c = chunk * kChunk;
+#if CV_SIMD128
+                if (narrow) {
+                    const cv::v_uint16x8 row = cv::v_setall_u16(static_cast<ushort>(r));
+                    for (; c + 16 <= end; c += 16) {
+                        const cv::v_uint16x8 edge0 = (row < cv::v_load(topEnd16.data() + c))
+                                                     | (row >= cv::v_load(bottomBegin16.data() + c));
+                        const cv::v_uint16x8 edge1 = (row < cv::v_load(topEnd16.data() + c + 8))
+                                                     | (row >= cv::v_load(bottomBegin16.data() + c + 8));
+                        cv::v_store(out + c, cv::v_load(out + c) | cv::v_pack(edge0, edge1));
+                    }
+                }
+#endif
+                for (; c < end; ++c) {
                     const bool edge = (r < topEnd[c]) | (r >= bottomBegin[c]);
                     out[c] = edge ? uchar(255) : out[c];
                 }

@@ -408,6 +408,35 @@ private slots:
         dense *= 255;
         QTest::newRow("half of the pixels") << dense;
         QTest::newRow("empty") << cv::Mat(cv::Mat::zeros(20, 30, CV_8UC1));
+        // Columns (more than sixteen, so that whole vectors are read) with 255 only near the top:
+        // rows 0 and 1 (a run from the bottom only), rows 1 and 2 (from the top only), rows 0 and
+        // 1 plus one further down, and a true run.
+        cv::Mat topEdge = cv::Mat::zeros(40, 37, CV_8UC1);
+        for (const int c : {0, 17, 33})
+            topEdge.at<uchar>(0, c) = topEdge.at<uchar>(1, c) = 255;
+        for (const int c : {2, 20, 36})
+            topEdge.at<uchar>(1, c) = topEdge.at<uchar>(2, c) = 255;
+        topEdge.at<uchar>(0, 5) = topEdge.at<uchar>(1, 5) = topEdge.at<uchar>(9, 5) = 255;
+        for (int r = 10; r < 13; ++r)
+            topEdge.at<uchar>(r, 30) = 255;
+        QTest::newRow("columns with 255 near the top") << topEdge;
+        cv::Mat twoRows = cv::Mat::zeros(2, 19, CV_8UC1);
+        twoRows.col(3).setTo(255);
+        twoRows.at<uchar>(1, 18) = 255;
+        QTest::newRow("two rows") << twoRows;
+    }
+
+    // Random sparse pictures whose 255 pixels crowd the first and last rows.
+    void maskScansNearTheEdges()
+    {
+        cv::RNG rng(41);
+        for (int i = 0; i < 300; ++i) {
+            cv::Mat lines = cv::Mat::zeros(rng.uniform(1, 9), rng.uniform(1, 40), CV_8UC1);
+            for (int k = rng.uniform(0, 3 * lines.cols); k > 0; --k)
+                lines.at<uchar>(rng.uniform(0, lines.rows), rng.uniform(0, lines.cols)) = 255;
+            const QString why = differs(borderMaskFromLines(lines), plainMaskFromLines(lines));
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(why)));
+        }
     }
 
     void maskScans()
