@@ -348,6 +348,81 @@ void gammaGreyInto(const cv::Mat& image, cv::Mat& grey, std::array<int, 256>* hi
         (*histogram)[i % 256] += counts[i];
 }
 
+// The pixels a two-pixel-wide line from (0, 0) - step to (0, 0) covers, round ends included, for
+// each of the nine steps of at most one pixel: a contour drawn with thickness 2 is the union of
+// such lines between its consecutive points, and OpenCV's drawing does not depend on where in
+// the picture a line lies.
+struct StepStencils
+{
+    std::vector<cv::Point> offsets[9];
+
+    StepStencils()
+    {
+        constexpr int kSide = 9;
+        const cv::Point centre(kSide / 2, kSide / 2);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                cv::Mat canvas = cv::Mat::zeros(kSide, kSide, CV_8UC1);
+                cv::line(canvas, centre - cv::Point(dx, dy), centre, cv::Scalar(255), 2, cv::LINE_8);
+                for (int y = 0; y < kSide; ++y)
+                    for (int x = 0; x < kSide; ++x)
+                        if (canvas.at<uchar>(y, x))
+                            offsets[index(dx, dy)].emplace_back(x - centre.x, y - centre.y);
+            }
+        }
+    }
+
+    static int index(int dx, int dy) { return (dy + 1) * 3 + dx + 1; }
+};
+
+const StepStencils& stepStencils()
+{
+    static const StepStencils stencils;
+    return stencils;
+}
+
+} // namespace
+
+void drawContourLines(cv::Mat& lines, const std::vector<std::vector<cv::Point>>& contours, std::size_t first)
+{
+    CV_Assert(lines.type() == CV_8UC1);
+    const StepStencils& stencils = stepStencils();
+    // The stencils reach two pixels from their point.
+    constexpr int kReach = 2;
+    const cv::Rect inner(kReach, kReach, lines.cols - 2 * kReach, lines.rows - 2 * kReach);
+    for (std::size_t i = first; i < contours.size(); ++i) {
+        const std::vector<cv::Point>& contour = contours[i];
+        const std::size_t n = contour.size();
+        bool steps = n > 0;
+        for (std::size_t k = 0; k < n && steps; ++k) {
+            const cv::Point d = contour[k] - contour[(k + n - 1) % n];
+            steps = std::abs(d.x) <= 1 && std::abs(d.y) <= 1;
+        }
+        // Contour search gives chains of neighbouring pixels; anything else is drawn by OpenCV.
+        if (!steps) {
+            cv::drawContours(lines, contours, static_cast<int>(i), cv::Scalar(255), 2, cv::LINE_8);
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const cv::Point p = contour[k];
+            const cv::Point d = p - contour[(k + n - 1) % n];
+            const auto& offsets = stencils.offsets[StepStencils::index(d.x, d.y)];
+            if (inner.contains(p)) {
+                for (const cv::Point& o : offsets)
+                    lines.ptr<uchar>(p.y + o.y)[p.x + o.x] = 255;
+            } else {
+                for (const cv::Point& o : offsets) {
+                    const cv::Point q = p + o;
+                    if (q.x >= 0 && q.y >= 0 && q.x < lines.cols && q.y < lines.rows)
+                        lines.ptr<uchar>(q.y)[q.x] = 255;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
 // The outlines that bound the page: the large contours of the gamma-corrected, Otsu-thresholded
 // image, drawn in 255 on black (the first one above the area limit and every one after it).
 // Answers whether anything was drawn.
@@ -377,8 +452,7 @@ bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
             break;
         }
     }
-    for (std::size_t i = first; i < contours.size(); ++i)
-        cv::drawContours(lines, contours, static_cast<int>(i), cv::Scalar(255), 2, cv::LINE_8);
+    drawContourLines(lines, contours, first);
     return first < contours.size();
 }
 

@@ -8,6 +8,8 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <cstddef>
+#include <vector>
 
 namespace qv::proc {
 
@@ -50,6 +52,10 @@ cv::Mat buildBorderMask(const cv::Mat& image, bool* drewContour = nullptr);
 // drawn in 255 on black, with `drew` telling whether there was any. borderMaskFromLines(): the
 // four edge scans over such a line image.
 cv::Mat borderLines(const cv::Mat& image, bool* drew);
+
+// Draws contours first .. last of `contours` in 255 into the 8-bit `lines`, two pixels wide, as
+// cv::drawContours does with thickness 2 and 8-connected lines (exposed for tests).
+void drawContourLines(cv::Mat& lines, const std::vector<std::vector<cv::Point>>& contours, std::size_t first);
 cv::Mat borderMaskFromLines(const cv::Mat& lines);
 
 // Paints the border mask of `image` white in `image`. When no contour exceeds the area limit

@@ -288,6 +288,40 @@ private slots:
         }
     }
 
+    // Contours drawn from stencils against cv::drawContours: contours of random blobs, random
+    // walks of neighbouring points (with repeated points) running over the picture's edges,
+    // single points, and chains with longer steps that OpenCV draws itself.
+    void contourLines()
+    {
+        cv::RNG rng(51);
+        for (int i = 0; i < 300; ++i) {
+            const cv::Size size(rng.uniform(1, 60), rng.uniform(1, 60));
+            std::vector<std::vector<cv::Point>> contours;
+            if (i % 3 == 0) {
+                cv::Mat blobs(size, CV_8UC1);
+                rng.fill(blobs, cv::RNG::UNIFORM, 0, 2);
+                blobs *= 255;
+                findContoursLegacy(blobs, contours, i % 2 ? cv::RETR_EXTERNAL : cv::RETR_LIST);
+            } else {
+                for (int c = rng.uniform(1, 4); c > 0; --c) {
+                    std::vector<cv::Point> walk{{rng.uniform(-3, size.width + 3), rng.uniform(-3, size.height + 3)}};
+                    const int jump = i % 7 == 0 ? 2 : 1;
+                    for (int k = rng.uniform(0, 80); k > 0; --k)
+                        walk.push_back(walk.back() + cv::Point(rng.uniform(-jump, jump + 1), rng.uniform(-jump, jump + 1)));
+                    contours.push_back(walk);
+                }
+            }
+            const std::size_t first = contours.empty() ? 0 : std::size_t(rng.uniform(0, int(contours.size())));
+            cv::Mat drawn = cv::Mat::zeros(size, CV_8UC1);
+            drawContourLines(drawn, contours, first);
+            cv::Mat expected = cv::Mat::zeros(size, CV_8UC1);
+            for (std::size_t c = first; c < contours.size(); ++c)
+                cv::drawContours(expected, contours, int(c), cv::Scalar(255), 2, cv::LINE_8);
+            const QString why = differs(drawn, expected);
+            QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(why)));
+        }
+    }
+
     // Otsu's level from the counted grey values against cv::threshold's own search.
     void otsuLevelOfHistograms_data()
     {
