@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -308,7 +309,7 @@ const GammaGrey& gammaGrey()
 // picture of a camera frame's size costs thousands of page faults, which in a virtual machine
 // or on a busy one take longer than the work done in it. A slot has one user at a time; nothing
 // that leaves this file refers to one.
-enum class Scratch { Lines, Mask, Grey, Mean, Above, Below, Count };
+enum class Scratch { Lines, Mask, Grey, Mean, Above, Below, Page, Count };
 
 cv::Mat& scratch(Scratch slot)
 {
@@ -455,6 +456,9 @@ bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
     drawContourLines(lines, contours, first);
     return first < contours.size();
 }
+
+// Background removal of a colour image whose grey picture (greyOfStoredOrder) is `grey`.
+void deleteBackgroundWithGrey(cv::Mat& image, const cv::Mat& grey);
 
 bool isColour(const cv::Mat& image)
 {
@@ -652,13 +656,16 @@ int otsuLevel(const std::array<int, 256>& histogram)
     return level;
 }
 
-cv::RotatedRect detectDocument(const cv::Mat& frame)
+namespace {
+
+// The page in the grey picture of a frame: `bin` receives the thresholded picture (it may be
+// `grey` itself) and is then changed by the contour search. OpenCV errors are logged and give
+// the rectangle found so far.
+cv::RotatedRect pageOfGrey(const cv::Mat& grey, cv::Mat& bin)
 {
     cv::RotatedRect rect;
     try {
-        cv::Mat& bin = scratch(Scratch::Lines);
-        cv::cvtColor(frame, bin, cv::COLOR_RGB2GRAY);
-        cv::threshold(bin, bin, kDetectionThreshold, 255, cv::THRESH_BINARY);
+        cv::threshold(grey, bin, kDetectionThreshold, 255, cv::THRESH_BINARY);
         std::vector<std::vector<cv::Point>> contours;
         if (!bin.empty())
             findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
@@ -676,6 +683,35 @@ cv::RotatedRect detectDocument(const cv::Mat& frame)
         qDebug().noquote() << QString::fromLocal8Bit(e.what());
     }
     return rect;
+}
+
+} // namespace
+
+cv::RotatedRect detectDocument(const cv::Mat& frame)
+{
+    cv::Mat& bin = scratch(Scratch::Lines);
+    try {
+        cv::cvtColor(frame, bin, cv::COLOR_RGB2GRAY);
+    } catch (const cv::Exception& e) {
+        qDebug().noquote() << QString::fromLocal8Bit(e.what());
+        return cv::RotatedRect();
+    }
+    return pageOfGrey(bin, bin);
+}
+
+cv::RotatedRect detectDocumentAndDeleteBackground(cv::Mat& frame)
+{
+    if (!isColour(frame))
+        return detectDocument(frame);
+    // Both start from the frame's grey picture. The detection's contour search runs on one
+    // thread, so it runs beside the background's mean, which reads the same grey picture; the
+    // detection never reads the colour picture the background removal changes.
+    cv::Mat& grey = scratch(Scratch::Grey);
+    cv::cvtColor(frame, grey, cv::COLOR_RGB2GRAY);
+    cv::Mat& bin = scratch(Scratch::Page);
+    std::future<cv::RotatedRect> page = std::async(std::launch::async, [&] { return pageOfGrey(grey, bin); });
+    deleteBackgroundWithGrey(frame, grey);
+    return page.get();
 }
 
 cv::Mat gammaTable(float gamma)
@@ -778,10 +814,17 @@ void deleteBackgroundColor(cv::Mat& image)
 {
     if (!isColour(image))
         return;
-    const int rows = image.rows;
-    const int cols = image.cols;
     cv::Mat& grey = scratch(Scratch::Grey);
     cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+    deleteBackgroundWithGrey(image, grey);
+}
+
+namespace {
+
+void deleteBackgroundWithGrey(cv::Mat& image, const cv::Mat& grey)
+{
+    const int rows = image.rows;
+    const int cols = image.cols;
     cv::Mat& mean = scratch(Scratch::Mean);
     adaptiveMean(grey, mean);
     cv::Mat& mask = scratch(Scratch::Mask);
@@ -832,5 +875,7 @@ void deleteBackgroundColor(cv::Mat& image)
         }
     });
 }
+
+} // namespace
 
 } // namespace qv::proc

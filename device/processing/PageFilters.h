@@ -23,6 +23,10 @@ cv::Mat greyOfStoredOrder(const cv::Mat& colour);
 // (all zero) is returned.
 cv::RotatedRect detectDocument(const cv::Mat& frame);
 
+// detectDocument() of the frame as it comes, and deleteBackgroundColor() of the frame, in one
+// call: the two share the frame's grey picture and run side by side.
+cv::RotatedRect detectDocumentAndDeleteBackground(cv::Mat& frame);
+
 // Otsu's level of a grey histogram, as cv::threshold with THRESH_OTSU finds it for an image of
 // those values (0 for an empty histogram).
 int otsuLevel(const std::array<int, 256>& histogram);

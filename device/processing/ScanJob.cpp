@@ -44,10 +44,13 @@ bool saveAutomaticCut(cv::Mat& work, const ScanSettings& s, CaptureFile& file,
                       const CaptureFormat& format, ScanResult& result)
 {
     try {
-        const cv::RotatedRect page = detectDocument(work);
+        // The page is found in the frame as captured, before any clean-up changes it.
+        const bool background = s.delBgColor == 1;
+        const cv::RotatedRect page = background ? detectDocumentAndDeleteBackground(work) : detectDocument(work);
         result.autoCutRect = page;
         const DeskewPlan plan = deskewPlan(page);
-        cleanUp(work, s);
+        if (s.delBlackEdge == 1)
+            deleteBlackEdge(work);
         return finishAndWrite(deskew(work, page, plan), s, file, format);
     } catch (const std::exception& e) {
         logCutError(e);

@@ -269,6 +269,15 @@ private slots:
         deleteBlackEdge(edge);
         plainBlackEdge(plain);
         QCOMPARE_PIXELS(edge, plain);
+
+        // Detection and background removal side by side give what each gives alone.
+        cv::Mat both = image.clone();
+        const cv::RotatedRect page = detectDocumentAndDeleteBackground(both);
+        const cv::RotatedRect alone = detectDocument(image);
+        QCOMPARE(page.center, alone.center);
+        QCOMPARE(page.size, alone.size);
+        QCOMPARE(page.angle, alone.angle);
+        QCOMPARE_PIXELS(both, background);
     }
 
     // The background's mean is taken in bands whose height follows the number of threads.
