@@ -17,4 +17,13 @@ namespace qv::proc {
 // larger picture is written in place). Any other source type goes to cv::remap whole.
 void remapCubic(const cv::Mat& src, cv::Mat& dst, const cv::Mat& xy, const cv::Mat& fraction);
 
+// The kernel remapCubic() uses for whole neighbourhoods: the widest this processor runs (256-bit
+// AVX2 where it has it; the default) or the 128-bit baseline one everywhere. Both give the same
+// pixels; the tests run each. Takes effect for calls that start after it, from any thread.
+enum class CubicKernel { Widest, Baseline };
+void setCubicKernel(CubicKernel kernel);
+
+// Whether this processor runs a kernel wider than the baseline one.
+bool hasWideCubicKernel();
+
 } // namespace qv::proc

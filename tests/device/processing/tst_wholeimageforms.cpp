@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 using namespace qv::proc;
 
@@ -215,6 +216,44 @@ QString differs(const cv::Mat& a, const cv::Mat& b)
         const QString why = differs(actual, expected);                                                     \
         QVERIFY2(why.isEmpty(), qPrintable(why));                                                          \
     } while (false)
+
+// remapCubic() into a view of a larger picture, which must change only the view: how the larger
+// picture differs from the one expected, or nothing.
+QString remappedIntoView(const cv::Mat& src, const cv::Mat& xy, const cv::Mat& fraction, const cv::Mat& expected)
+{
+    const cv::Rect inner(1, 1, xy.cols, xy.rows);
+    cv::Mat canvas(xy.rows + 2, xy.cols + 2, CV_8UC3, cv::Scalar(7, 8, 9));
+    cv::Mat expectedCanvas = canvas.clone();
+    expected.copyTo(expectedCanvas(inner));
+    cv::Mat view = canvas(inner);
+    remapCubic(src, view, xy, fraction);
+    return differs(canvas, expectedCanvas);
+}
+
+// remapCubic()'s kernel for one test; the widest one (the default) again afterwards.
+class KernelChoice
+{
+public:
+    explicit KernelChoice(CubicKernel kernel) { setCubicKernel(kernel); }
+    ~KernelChoice() { setCubicKernel(CubicKernel::Widest); }
+    KernelChoice(const KernelChoice&) = delete;
+    KernelChoice& operator=(const KernelChoice&) = delete;
+};
+
+// Calls add(row name suffix, kernel) for each of remapCubic()'s kernels, for a data column "kernel".
+template <class Add>
+void forEachKernel(const Add& add)
+{
+    add(QStringLiteral(" baseline"), int(CubicKernel::Baseline));
+    add(QStringLiteral(" widest"), int(CubicKernel::Widest));
+}
+
+// Fetches the "kernel" column and chooses it; skips rows for a wider kernel this processor lacks.
+#define CHOOSE_KERNEL(choice)                                                                                \
+    QFETCH(int, kernel);                                                                                   \
+    if (kernel == int(CubicKernel::Widest) && !hasWideCubicKernel())                                       \
+        QSKIP("this processor runs no kernel wider than the baseline one");                               \
+    const KernelChoice choice{CubicKernel(kernel)}
 
 } // namespace
 
@@ -556,17 +595,22 @@ private slots:
     void cubicRemap_data()
     {
         QTest::addColumn<cv::Size>("size");
+        QTest::addColumn<int>("kernel");
         // Sources too small for any whole neighbourhood, at the size where the first one fits, one
         // row or column, and larger ones; positions run past every edge.
         for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 3), cv::Size(4, 4), cv::Size(5, 4), cv::Size(4, 9),
                                     cv::Size(17, 1), cv::Size(1, 23), cv::Size(6, 7), cv::Size(61, 45),
                                     cv::Size(300, 200)})
-            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width).arg(size.height))) << size;
+            forEachKernel([&](const QString& suffix, int kernel) {
+                QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width).arg(size.height) + suffix))
+                    << size << kernel;
+            });
     }
 
     void cubicRemap()
     {
         QFETCH(cv::Size, size);
+        CHOOSE_KERNEL(choice);
         cv::RNG rng(uint64(size.area() * 7 + size.width));
         const cv::Mat src = randomImage(size, size.area() + 3);
         for (const cv::Size mapSize : {cv::Size(1, 1), cv::Size(1, 57), cv::Size(33, 1), cv::Size(129, 70)}) {
@@ -582,20 +626,19 @@ private slots:
             }
             const cv::Mat expected = plainRemap(src, xy, fraction);
             QCOMPARE_PIXELS(remapped(src, xy, fraction), expected);
-
-            // Into a view of a larger picture: only the view changes.
-            const cv::Rect inner(1, 1, mapSize.width, mapSize.height);
-            cv::Mat canvas(mapSize.height + 2, mapSize.width + 2, CV_8UC3, cv::Scalar(7, 8, 9));
-            cv::Mat expectedCanvas = canvas.clone();
-            expected.copyTo(expectedCanvas(inner));
-            cv::Mat view = canvas(inner);
-            remapCubic(src, view, xy, fraction);
-            QCOMPARE_PIXELS(canvas, expectedCanvas);
+            QCOMPARE(remappedIntoView(src, xy, fraction, expected), QString());
         }
+    }
+
+    void cubicRemapEveryFraction_data()
+    {
+        QTest::addColumn<int>("kernel");
+        forEachKernel([](const QString& suffix, int kernel) { QTest::newRow(qPrintable(suffix.trimmed())) << kernel; });
     }
 
     void cubicRemapEveryFraction()
     {
+        CHOOSE_KERNEL(choice);
         // Each of the 1024 weight sets against remap over many neighbourhoods: a weight off by one
         // changes a rounded pixel in about one neighbourhood of a hundred. Extreme values (0 and 255
         // only) drive the sums to where saturation and rounding decide.
@@ -613,6 +656,64 @@ private slots:
             }
         }
         QCOMPARE_PIXELS(remapped(src, xy, fraction), plainRemap(src, xy, fraction));
+
+        // The same with every other pixel outside: a whole neighbourhood between two others that
+        // are not is one the kernels take alone.
+        for (int f = 0; f < 1024; ++f)
+            for (int i = 1; i < perFraction; i += 2)
+                xy.at<cv::Vec2s>(f, i) = cv::Vec2s(short(-3), short(1 + 4 * f));
+        QCOMPARE_PIXELS(remapped(src, xy, fraction), plainRemap(src, xy, fraction));
+    }
+
+    // Rows of whole neighbourhoods side by side, as a deskew makes them, of lengths that end
+    // part-way through the pixels the kernels take together; neighbourhoods in the source's last
+    // rows and columns, where reading more of a row than the neighbourhood would pass the end of
+    // the source (the sanitizer build reports such a read); rows with one pixel outside at each
+    // position in turn. The source is a whole picture and a view reaching its parent's end.
+    void cubicRemapRowEnds_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("kernel");
+        for (const int width : {1, 2, 3, 7, 8, 9, 10, 11, 16, 17, 18, 25, 40})
+            forEachKernel([&](const QString& suffix, int kernel) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 wide").arg(width) + suffix)) << width << kernel;
+            });
+    }
+
+    void cubicRemapRowEnds()
+    {
+        QFETCH(int, width);
+        CHOOSE_KERNEL(choice);
+        const cv::Size size(24, 9);
+        // OpenCV allocates some bytes more than a picture needs; this one ends where its memory does.
+        std::vector<uchar> bytes(size_t(size.area()) * 3);
+        const cv::Mat whole(size, CV_8UC3, bytes.data());
+        randomImage(size, width).copyTo(whole);
+        const cv::Mat parent = randomImage(size + cv::Size(5, 3), width + 100);
+        for (const cv::Mat& src : {whole, parent(cv::Rect(cv::Point(5, 3), size))}) {
+            // Positions 1 .. size - 3 are the whole neighbourhoods; the last touches the last column or row.
+            const int lastX = src.cols - 3;
+            const int lastY = src.rows - 3;
+            const int runs = 2 * lastY;
+            cv::Mat xy(runs + width, width, CV_16SC2);
+            cv::Mat fraction(xy.size(), CV_16UC1);
+            cv::RNG rng(uint64(width * 31 + 7));
+            rng.fill(fraction, cv::RNG::UNIFORM, 0, 65536);
+            for (int y = 0; y < xy.rows; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    cv::Vec2s& at = xy.at<cv::Vec2s>(y, x);
+                    if (y < lastY) // towards the last column, one row each
+                        at = cv::Vec2s(short(std::min(lastX, 1 + x + y)), short(1 + y));
+                    else if (y < runs) // from the last column back, with a step now and then
+                        at = cv::Vec2s(short(std::max(1, lastX - x - x / 5)), short(1 + y - lastY));
+                    else // along the last row, one pixel outside
+                        at = cv::Vec2s(short(x == y - runs ? -2 : lastX - x % lastX), short(lastY));
+                }
+            }
+            const cv::Mat expected = plainRemap(src, xy, fraction);
+            QCOMPARE_PIXELS(remapped(src, xy, fraction), expected);
+            QCOMPARE(remappedIntoView(src, xy, fraction, expected), QString());
+        }
     }
 
     void cubicRemapOtherTypes()
