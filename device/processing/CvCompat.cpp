@@ -5,7 +5,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include <type_traits>
 #include <vector>
 
 namespace qv::proc {
@@ -194,14 +193,10 @@ void rectSubPix(const cv::Mat& src, cv::Size size, cv::Point2f centre, cv::Mat& 
     const float a = corner.x - x0;
     const float b = corner.y - y0;
     const auto fixed = [](float w) { return cvRound(w * (1 << 16)); };
-    const int w11 = fixed((1.f - a) * (1.f - b));
-    const int w12 = fixed(a * (1.f - b));
-    const int w21 = fixed((1.f - a) * b);
-    const int w22 = fixed(a * b);
+    const BilinearWeights w{fixed((1.f - a) * (1.f - b)), fixed(a * (1.f - b)), fixed((1.f - a) * b), fixed(a * b)};
 
     dst.create(size, src.type());
     const int cn = src.channels();
-    const BilinearWeights w{w11, w12, w21, w22};
     forRowBands(size.height, 64, [&](int first, int end) {
         for (int y = first; y < end; ++y) {
             const uchar* top = src.ptr<uchar>(y0 + y) + x0 * cn;

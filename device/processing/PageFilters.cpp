@@ -114,7 +114,7 @@ struct ColumnScan
 };
 
 // Scans columns c0 .. c1 - 1 for their runs; with `open`, only the columns whose byte there is
-// 255 (the others' results are left alone).
+// 255 (the others come out without a run).
 void scanColumnRange(const cv::Mat& bin, int c0, int c1, bool fromTop, std::vector<uchar> open,
                      std::vector<int>& result)
 {
@@ -124,7 +124,6 @@ void scanColumnRange(const cv::Mat& bin, int c0, int c1, bool fromTop, std::vect
     // column has its run its line pixels further on are skipped sixteen at a time.
     if (open.empty())
         open.assign(static_cast<size_t>(width), 255);
-    const std::vector<uchar> scanned = open;
     int remaining = static_cast<int>(std::count(open.begin(), open.end(), uchar(255)));
     const auto take = [&](int k, int p) {
         ColumnScan& s = state[static_cast<size_t>(k)];
@@ -151,15 +150,14 @@ void scanColumnRange(const cv::Mat& bin, int c0, int c1, bool fromTop, std::vect
                 take(k, p);
     }
     for (int c = c0; c < c1; ++c)
-        if (scanned[static_cast<size_t>(c - c0)])
-            result[c] = state[static_cast<size_t>(c - c0)].found;
+        result[c] = state[static_cast<size_t>(c - c0)].found;
 }
 
 void scanColumns(const cv::Mat& bin, cv::Mat& mask)
 {
     const int cols = bin.cols;
     const int rows = bin.rows;
-    std::vector<int> top(cols), bottom(cols, -1);
+    std::vector<int> top(cols), bottom(cols);
     // One wide strip of columns a thread: a strip is read row by row, and narrow strips would
     // read a few bytes of each row.
     cv::parallel_for_(cv::Range(0, cols), [&](const cv::Range& range) {
@@ -382,48 +380,6 @@ const StepStencils& stepStencils()
     return stencils;
 }
 
-} // namespace
-
-void drawContourLines(cv::Mat& lines, const std::vector<std::vector<cv::Point>>& contours, std::size_t first)
-{
-    CV_Assert(lines.type() == CV_8UC1);
-    const StepStencils& stencils = stepStencils();
-    // The stencils reach two pixels from their point.
-    constexpr int kReach = 2;
-    const cv::Rect inner(kReach, kReach, lines.cols - 2 * kReach, lines.rows - 2 * kReach);
-    for (std::size_t i = first; i < contours.size(); ++i) {
-        const std::vector<cv::Point>& contour = contours[i];
-        const std::size_t n = contour.size();
-        bool steps = n > 0;
-        for (std::size_t k = 0; k < n && steps; ++k) {
-            const cv::Point d = contour[k] - contour[(k + n - 1) % n];
-            steps = std::abs(d.x) <= 1 && std::abs(d.y) <= 1;
-        }
-        // Contour search gives chains of neighbouring pixels; anything else is drawn by OpenCV.
-        if (!steps) {
-            cv::drawContours(lines, contours, static_cast<int>(i), cv::Scalar(255), 2, cv::LINE_8);
-            continue;
-        }
-        for (std::size_t k = 0; k < n; ++k) {
-            const cv::Point p = contour[k];
-            const cv::Point d = p - contour[(k + n - 1) % n];
-            const auto& offsets = stencils.offsets[StepStencils::index(d.x, d.y)];
-            if (inner.contains(p)) {
-                for (const cv::Point& o : offsets)
-                    lines.ptr<uchar>(p.y + o.y)[p.x + o.x] = 255;
-            } else {
-                for (const cv::Point& o : offsets) {
-                    const cv::Point q = p + o;
-                    if (q.x >= 0 && q.y >= 0 && q.x < lines.cols && q.y < lines.rows)
-                        lines.ptr<uchar>(q.y)[q.x] = 255;
-                }
-            }
-        }
-    }
-}
-
-namespace {
-
 // The outlines that bound the page: the large contours of the gamma-corrected, Otsu-thresholded
 // image, drawn in 255 on black (the first one above the area limit and every one after it).
 // Answers whether anything was drawn.
@@ -456,9 +412,6 @@ bool drawLargeContours(const cv::Mat& image, cv::Mat& lines)
     drawContourLines(lines, contours, first);
     return first < contours.size();
 }
-
-// Background removal of a colour image whose grey picture (greyOfStoredOrder) is `grey`.
-void deleteBackgroundWithGrey(cv::Mat& image, const cv::Mat& grey);
 
 bool isColour(const cv::Mat& image)
 {
@@ -611,6 +564,89 @@ void backgroundRow(const uchar* pixel, const uchar* above, const uchar* below, c
     }
 }
 
+// The page in the grey picture of a frame: `bin` receives the thresholded picture (it may be
+// `grey` itself) and is then changed by the contour search. OpenCV errors are logged and give
+// the rectangle found so far.
+cv::RotatedRect pageOfGrey(const cv::Mat& grey, cv::Mat& bin)
+{
+    cv::RotatedRect rect;
+    try {
+        cv::threshold(grey, bin, kDetectionThreshold, 255, cv::THRESH_BINARY);
+        std::vector<std::vector<cv::Point>> contours;
+        if (!bin.empty())
+            findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
+        double bestArea = 0.0;
+        const std::vector<cv::Point>* best = nullptr;
+        for (const auto& contour : contours) {
+            const double area = std::fabs(cv::contourArea(contour));
+            if (area > bestArea) {
+                bestArea = area;
+                best = &contour;
+            }
+        }
+        rect = best ? minAreaRectLegacy(*best) : cv::RotatedRect();
+    } catch (const cv::Exception& e) {
+        qDebug().noquote() << QString::fromLocal8Bit(e.what());
+    }
+    return rect;
+}
+
+// Background removal of a colour image whose grey picture (greyOfStoredOrder) is `grey`.
+void deleteBackgroundWithGrey(cv::Mat& image, const cv::Mat& grey)
+{
+    const int rows = image.rows;
+    const int cols = image.cols;
+    cv::Mat& mean = scratch(Scratch::Mean);
+    adaptiveMean(grey, mean);
+    cv::Mat& mask = scratch(Scratch::Mask);
+    if (!borderMaskInto(image, mask))
+        mask.setTo(0);
+
+    // The image is changed in place band by band, and the sharpening reads one row above and one
+    // below each band as they were before any band changed them.
+    const int bands = (rows + kBandRows - 1) / kBandRows;
+    cv::Mat& above = scratch(Scratch::Above);
+    cv::Mat& below = scratch(Scratch::Below);
+    above.create(bands, cols, CV_8UC3);
+    below.create(bands, cols, CV_8UC3);
+    for (int band = 0; band < bands; ++band) {
+        const int first = band * kBandRows;
+        const int end = std::min(rows, first + kBandRows);
+        if (first > 0)
+            image.row(first - 1).copyTo(above.row(band));
+        if (end < rows)
+            image.row(end).copyTo(below.row(band));
+    }
+
+    forRowBands(rows, kBandRows, [&](int first, int end) {
+        const int band = first / kBandRows;
+        const size_t rowBytes = static_cast<size_t>(cols) * 3;
+        // The row being changed and the one before it, as captured.
+        std::vector<uchar> copies(2 * rowBytes);
+        uchar* current = copies.data();
+        uchar* previous = current + rowBytes;
+        // The rows above and below row r as captured: the one above is kept in `previous` (the
+        // band's first row reads the saved one), the one below is not changed yet (the band's
+        // last row reads the saved one). Past the image's edge the next row inward is read.
+        const auto before = [&](int r) -> const uchar* { return r > first ? previous : above.ptr<uchar>(band); };
+        const auto after = [&](int r) -> const uchar* {
+            return r + 1 < end ? image.ptr<uchar>(r + 1) : below.ptr<uchar>(band);
+        };
+        for (int r = first; r < end; ++r) {
+            std::memcpy(current, image.ptr<uchar>(r), rowBytes);
+            const uchar* up = current;
+            const uchar* down = current;
+            if (rows > 1) {
+                up = r > 0 ? before(r) : after(r);
+                down = r + 1 < rows ? after(r) : before(r);
+            }
+            backgroundRow(current, up, down, grey.ptr<uchar>(r), mean.ptr<uchar>(r), mask.ptr<uchar>(r),
+                          image.ptr<uchar>(r), cols);
+            std::swap(current, previous);
+        }
+    });
+}
+
 } // namespace
 
 cv::Mat greyOfStoredOrder(const cv::Mat& colour)
@@ -656,36 +692,43 @@ int otsuLevel(const std::array<int, 256>& histogram)
     return level;
 }
 
-namespace {
-
-// The page in the grey picture of a frame: `bin` receives the thresholded picture (it may be
-// `grey` itself) and is then changed by the contour search. OpenCV errors are logged and give
-// the rectangle found so far.
-cv::RotatedRect pageOfGrey(const cv::Mat& grey, cv::Mat& bin)
+void drawContourLines(cv::Mat& lines, const std::vector<std::vector<cv::Point>>& contours, std::size_t first)
 {
-    cv::RotatedRect rect;
-    try {
-        cv::threshold(grey, bin, kDetectionThreshold, 255, cv::THRESH_BINARY);
-        std::vector<std::vector<cv::Point>> contours;
-        if (!bin.empty())
-            findContoursLegacy(bin, contours, cv::RETR_EXTERNAL);
-        double bestArea = 0.0;
-        const std::vector<cv::Point>* best = nullptr;
-        for (const auto& contour : contours) {
-            const double area = std::fabs(cv::contourArea(contour));
-            if (area > bestArea) {
-                bestArea = area;
-                best = &contour;
+    CV_Assert(lines.type() == CV_8UC1);
+    const StepStencils& stencils = stepStencils();
+    // The stencils reach two pixels from their point.
+    constexpr int kReach = 2;
+    const cv::Rect inner(kReach, kReach, lines.cols - 2 * kReach, lines.rows - 2 * kReach);
+    for (std::size_t i = first; i < contours.size(); ++i) {
+        const std::vector<cv::Point>& contour = contours[i];
+        const std::size_t n = contour.size();
+        bool steps = n > 0;
+        for (std::size_t k = 0; k < n && steps; ++k) {
+            const cv::Point d = contour[k] - contour[(k + n - 1) % n];
+            steps = std::abs(d.x) <= 1 && std::abs(d.y) <= 1;
+        }
+        // Contour search gives chains of neighbouring pixels; anything else is drawn by OpenCV.
+        if (!steps) {
+            cv::drawContours(lines, contours, static_cast<int>(i), cv::Scalar(255), 2, cv::LINE_8);
+            continue;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            const cv::Point p = contour[k];
+            const cv::Point d = p - contour[(k + n - 1) % n];
+            const auto& offsets = stencils.offsets[StepStencils::index(d.x, d.y)];
+            if (inner.contains(p)) {
+                for (const cv::Point& o : offsets)
+                    lines.ptr<uchar>(p.y + o.y)[p.x + o.x] = 255;
+            } else {
+                for (const cv::Point& o : offsets) {
+                    const cv::Point q = p + o;
+                    if (q.x >= 0 && q.y >= 0 && q.x < lines.cols && q.y < lines.rows)
+                        lines.ptr<uchar>(q.y)[q.x] = 255;
+                }
             }
         }
-        rect = best ? minAreaRectLegacy(*best) : cv::RotatedRect();
-    } catch (const cv::Exception& e) {
-        qDebug().noquote() << QString::fromLocal8Bit(e.what());
     }
-    return rect;
 }
-
-} // namespace
 
 cv::RotatedRect detectDocument(const cv::Mat& frame)
 {
@@ -818,64 +861,5 @@ void deleteBackgroundColor(cv::Mat& image)
     cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
     deleteBackgroundWithGrey(image, grey);
 }
-
-namespace {
-
-void deleteBackgroundWithGrey(cv::Mat& image, const cv::Mat& grey)
-{
-    const int rows = image.rows;
-    const int cols = image.cols;
-    cv::Mat& mean = scratch(Scratch::Mean);
-    adaptiveMean(grey, mean);
-    cv::Mat& mask = scratch(Scratch::Mask);
-    if (!borderMaskInto(image, mask))
-        mask.setTo(0);
-
-    // The image is changed in place band by band, and the sharpening reads one row above and one
-    // below each band as they were before any band changed them.
-    const int bands = (rows + kBandRows - 1) / kBandRows;
-    cv::Mat& above = scratch(Scratch::Above);
-    cv::Mat& below = scratch(Scratch::Below);
-    above.create(bands, cols, CV_8UC3);
-    below.create(bands, cols, CV_8UC3);
-    for (int band = 0; band < bands; ++band) {
-        const int first = band * kBandRows;
-        const int end = std::min(rows, first + kBandRows);
-        if (first > 0)
-            image.row(first - 1).copyTo(above.row(band));
-        if (end < rows)
-            image.row(end).copyTo(below.row(band));
-    }
-
-    forRowBands(rows, kBandRows, [&](int first, int end) {
-        const int band = first / kBandRows;
-        const size_t rowBytes = static_cast<size_t>(cols) * 3;
-        // The row being changed and the one before it, as captured.
-        std::vector<uchar> copies(2 * rowBytes);
-        uchar* current = copies.data();
-        uchar* previous = current + rowBytes;
-        // The rows above and below row r as captured: the one above is kept in `previous` (the
-        // band's first row reads the saved one), the one below is not changed yet (the band's
-        // last row reads the saved one). Past the image's edge the next row inward is read.
-        const auto before = [&](int r) -> const uchar* { return r > first ? previous : above.ptr<uchar>(band); };
-        const auto after = [&](int r) -> const uchar* {
-            return r + 1 < end ? image.ptr<uchar>(r + 1) : below.ptr<uchar>(band);
-        };
-        for (int r = first; r < end; ++r) {
-            std::memcpy(current, image.ptr<uchar>(r), rowBytes);
-            const uchar* up = current;
-            const uchar* down = current;
-            if (rows > 1) {
-                up = r > 0 ? before(r) : after(r);
-                down = r + 1 < rows ? after(r) : before(r);
-            }
-            backgroundRow(current, up, down, grey.ptr<uchar>(r), mean.ptr<uchar>(r), mask.ptr<uchar>(r),
-                          image.ptr<uchar>(r), cols);
-            std::swap(current, previous);
-        }
-    });
-}
-
-} // namespace
 
 } // namespace qv::proc
