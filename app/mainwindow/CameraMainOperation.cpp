@@ -1,5 +1,6 @@
 #include "CameraMainOperation.h"
 
+#include "DeviceSeams.h"
 #include "QorVistolenDev.h"
 
 #include <QMutexLocker>
@@ -26,6 +27,7 @@ void CameraMainOperation::run()
 {
     if (!m_device)
         return;
+    DeviceSeams::beforeCommand(m_command);
     if (m_command == QLatin1String("open")) {
         QMutexLocker lock(&m_mutex);
         const bool ok = m_device->openCamera(m_cameraIndex, m_width, m_height)

@@ -5,6 +5,7 @@
 namespace {
 
 DeviceSeams::CameraListHook g_cameraListHook;
+DeviceSeams::CommandHook g_commandHook;
 
 } // namespace
 
@@ -19,6 +20,17 @@ QStringList cameraList(QorVistolenDev* device)
 {
     const QStringList listed = device->getCameraList();
     return g_cameraListHook ? g_cameraListHook(listed) : listed;
+}
+
+void setCommandHook(CommandHook hook)
+{
+    g_commandHook = std::move(hook);
+}
+
+void beforeCommand(const QString& command)
+{
+    if (g_commandHook)
+        g_commandHook(command);
 }
 
 } // namespace DeviceSeams

@@ -1,10 +1,14 @@
 #pragma once
 
-// The camera poll's one hook: a test may reorder or rename the list the device library reports
-// before the window compares it with the previous poll's, to script lists the virtual cameras
-// cannot give (the same cameras in another order). The running program sets no hook.
+// The camera side's hooks for tests; the running program sets none.
+// - The camera poll's list: a test may reorder or rename the list the device library reports
+//   before the window compares it with the previous poll's, to script lists the virtual cameras
+//   cannot give (the same cameras in another order).
+// - The camera command: a test may hold a command on the camera thread before it reaches the
+//   library, to act while a command runs.
 //
-// Threads: GUI thread only.
+// Threads: set on the GUI thread while no camera command runs; the list hook runs on the GUI
+// thread, the command hook on the camera thread.
 
 #include <QStringList>
 
@@ -22,5 +26,14 @@ void setCameraListHook(CameraListHook hook);
 
 // QorVistolenDev::getCameraList(), passed through the hook when one is set.
 QStringList cameraList(QorVistolenDev* device);
+
+// Receives the command ("open", "focus" or "close") before the camera thread carries it out.
+using CommandHook = std::function<void(const QString& command)>;
+
+// An empty function removes the hook.
+void setCommandHook(CommandHook hook);
+
+// Runs the command hook, when one is set.
+void beforeCommand(const QString& command);
 
 } // namespace DeviceSeams

@@ -7,6 +7,7 @@
 #include "CameraMainOperation.h"
 #include "DeviceRules.h"
 #include "DeviceSeams.h"
+#include "LoadPicMainOperation.h"
 #include "PendingWrites.h"
 #include "QorVistolenDev.h"
 #include "UiSeams.h"
@@ -23,11 +24,6 @@
 
 #include <algorithm>
 
-// The folder loader comes with the picture list; a build without it has nothing to create.
-#if __has_include("LoadPicMainOperation.h")
-#include "LoadPicMainOperation.h"
-#define QV_HAS_PICTURE_LOADER 1
-#endif
 
 namespace {
 
@@ -161,13 +157,11 @@ void frmHighScanner::shutDownDevice()
         delete m_cameraOperation;
         m_cameraOperation = nullptr;
     }
-#ifdef QV_HAS_PICTURE_LOADER
     if (m_loadPicOperation) {
         m_loadPicOperation->wait();
         delete m_loadPicOperation;
         m_loadPicOperation = nullptr;
     }
-#endif
     if (m_device) {
         // The library's capture outlives this object; a stream left running would feed a preview
         // that goes with this window.
@@ -180,13 +174,11 @@ void frmHighScanner::shutDownDevice()
 
 void frmHighScanner::createPictureLoader()
 {
-#ifdef QV_HAS_PICTURE_LOADER
     if (m_loadPicOperation)
         return;
     m_loadPicOperation = new LoadPicMainOperation(m_picPath);
     connect(m_loadPicOperation, &LoadPicMainOperation::onLoadPicSignal, this,
             &frmHighScanner::onLoadPicSlot);
-#endif
 }
 
 // ---- camera poll and selection ------------------------------------------------------------------
@@ -194,6 +186,10 @@ void frmHighScanner::createPictureLoader()
 void frmHighScanner::timerSlot()
 {
     if (g_isClosing || !m_device)
+        return;
+    // A camera command holds the library's camera lock for the whole open or close; the poll
+    // would wait for it on the GUI thread. The next tick looks again.
+    if (m_cameraOperation && m_cameraOperation->isRunning())
         return;
     const QStringList list = DeviceSeams::cameraList(m_device);
     if (list != m_lastCameraList) {
@@ -220,6 +216,9 @@ void frmHighScanner::slot_SetIndexCaptureCamera(int index)
     const QString name = ui->scanner_device->currentData().toString();
     if (name == m_currentCameraName || !m_device)
         return;
+    // Choosing a camera stops the running one and changes the current device: not in the middle
+    // of an open or close.
+    waitForCameraOperation();
     m_device->setCamera(toLocal8Bit(name), index);
     m_currentCameraName = name;
 }

@@ -254,16 +254,52 @@ std::string QorVistolenDev::resolutionText(QList<QSize> sizes, int* maxWidth, in
     return text;
 }
 
+namespace {
+
+// Chooses a camera for its size list and stores the native maximum of its sizes; the list's text,
+// empty when the camera could not be chosen (the maximum then keeps its value).
+std::string chooseForSizes(VideoCapture* capture, const std::wstring* name, int index,
+                           std::atomic<int>& maxWidth, std::atomic<int>& maxHeight)
+{
+    QList<QSize> sizes;
+    if (!capture || !capture->selectForSizes(name, index, sizes))
+        return std::string();
+    int width = 0, height = 0;
+    const std::string text = QorVistolenDev::resolutionText(sizes, &width, &height);
+    maxWidth = width;
+    maxHeight = height;
+    return text;
+}
+
+// The size a camera opens at for a wanted size: the size itself when the camera lists it,
+// otherwise the camera's widest native size (the taller of equals), whose frames are then scaled
+// to the wanted size.
+QSize openSizeAmong(const std::vector<VideoFormat>& formats, int width, int height)
+{
+    QSize widest;
+    for (const VideoFormat& format : formats) {
+        if (format.width == width && format.height == height)
+            return QSize(width, height);
+        if (format.width > widest.width() || (format.width == widest.width() && format.height > widest.height()))
+            widest = QSize(format.width, format.height);
+    }
+    return widest.isValid() ? widest : QSize(width, height);
+}
+
+// Opens camera `index` for frames of `width` x `height` in one operation of the capture manager.
+bool openForSize(VideoCapture* capture, int index, int width, int height)
+{
+    return capture->openDevice(unsigned(std::max(0, index)), [width, height](const std::vector<VideoFormat>& formats) {
+        return openSizeAmong(formats, width, height);
+    });
+}
+
+} // namespace
+
 std::string QorVistolenDev::getResolution(std::string, int index)
 {
     try {
-        if (!m_VideoCapture || index < 0 || !m_VideoCapture->setCurrentDevice(unsigned(index)))
-            return std::string();
-        int width = 0, height = 0;
-        const std::string text = resolutionText(m_VideoCapture->resolutions(), &width, &height);
-        m_MaxCameraWidth = width;
-        m_MaxCameraHeight = height;
-        return text;
+        return chooseForSizes(m_VideoCapture, nullptr, index, m_MaxCameraWidth, m_MaxCameraHeight);
     } catch (const std::exception& e) {
         qDebug().noquote().nospace() << "setCamera:" << e.what();
         return std::string();
@@ -274,14 +310,10 @@ void QorVistolenDev::setCamera(std::string name, int index)
 {
     std::string list;
     try {
-        if (m_VideoCapture) {
-            const std::wstring wanted = QString::fromUtf8(name.c_str()).toStdWString();
-            const auto names = m_VideoCapture->deviceNames();
-            const auto it = std::find(names.begin(), names.end(), wanted);
-            if (it != names.end())
-                index = int(it - names.begin());
-        }
-        list = getResolution(name, index);
+        // The name is looked up, the device chosen and its sizes listed under the capture
+        // manager's one lock: a poll rebuilding the list in between would list another camera.
+        const std::wstring wanted = QString::fromUtf8(name.c_str()).toStdWString();
+        list = chooseForSizes(m_VideoCapture, &wanted, index, m_MaxCameraWidth, m_MaxCameraHeight);
     } catch (const std::exception& e) {
         qDebug().noquote().nospace() << "setCamera:" << e.what();
         return;
@@ -298,19 +330,6 @@ void QorVistolenDev::setCamera(std::string name, int index)
     }
 }
 
-QSize QorVistolenDev::openSizeFor(int width, int height)
-{
-    const auto formats = m_VideoCapture->deviceFormats(m_VideoCapture->currentIndex());
-    QSize widest;
-    for (const VideoFormat& format : formats) {
-        if (format.width == width && format.height == height)
-            return QSize(width, height);
-        if (format.width > widest.width() || (format.width == widest.width() && format.height > widest.height()))
-            widest = QSize(format.width, format.height);
-    }
-    return widest.isValid() ? widest : QSize(width, height);
-}
-
 bool QorVistolenDev::openCamera(int index, int width, int height)
 {
     if (m_VideoLabelView) {
@@ -325,20 +344,14 @@ bool QorVistolenDev::openCamera(int index, int width, int height)
     m_CameraIndex = index;
     if (!m_VideoCapture)
         return false;
-    m_VideoCapture->setCurrentDevice(unsigned(std::max(0, index)));
-    const QSize open = openSizeFor(width, height);
-    m_VideoCapture->setResolution(open.width(), open.height());
-    return m_VideoCapture->startCapture();
+    return openForSize(m_VideoCapture, index, width, height);
 }
 
 void QorVistolenDev::OnManualFocus()
 {
     if (!m_VideoCapture)
         return;
-    m_VideoCapture->setCurrentDevice(unsigned(std::max(0, m_CameraIndex)));
-    const QSize open = openSizeFor(m_CameraWidth, m_CameraHeight);
-    m_VideoCapture->setResolution(open.width(), open.height());
-    m_VideoCapture->startCapture();
+    openForSize(m_VideoCapture, m_CameraIndex, m_CameraWidth, m_CameraHeight);
 }
 
 bool QorVistolenDev::closeCamera()

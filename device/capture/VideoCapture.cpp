@@ -332,6 +332,36 @@ bool VideoCapture::setCurrentDevice(unsigned index)
     return true;
 }
 
+bool VideoCapture::selectForSizes(const std::wstring* name, int index, QList<QSize>& sizes)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (name) {
+        for (size_t i = 0; i < m_devices.size(); ++i) {
+            if (m_devices[i]->name == *name) {
+                index = int(i);
+                break;
+            }
+        }
+    }
+    sizes.clear();
+    if (index < 0 || !setCurrentDevice(unsigned(index)))
+        return false;
+    sizes = resolutions();
+    return true;
+}
+
+bool VideoCapture::openDevice(unsigned index, const SizePicker& sizeFor)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // Opening another camera than the one asked for, at a size meant for this one, would be
+    // worse than failing: the caller sees the failure and can choose again.
+    if (!setCurrentDevice(index))
+        return false;
+    const QSize size = sizeFor(current()->formats);
+    setResolution(size.width(), size.height());
+    return startCapture();
+}
+
 QList<QSize> VideoCapture::resolutions()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

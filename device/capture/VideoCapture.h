@@ -36,6 +36,21 @@ public:
     // Device names in list order.
     std::vector<std::wstring> deviceNames();
 
+    // The camera commands, each one operation under the lock, so that a poll or a device choice
+    // on another thread never comes between choosing the device, its size and starting it.
+    //
+    // Chooses a device for its size list: the first device named `*name` (or, when `name` is null
+    // or names none, the device at `index`, if not negative) becomes current, stopping a running
+    // capture, and `sizes` gets its sizes as resolutions() gives them. False, with the previous
+    // device still current, when the device cannot be chosen.
+    bool selectForSizes(const std::wstring* name, int index, QList<QSize>& sizes);
+    // Opens device `index`: makes it current, sets the size `sizeFor` picks from that device's own
+    // formats and starts its branch. A size the device does not take leaves its previous format,
+    // as setResolution does. False, with nothing started, when the device cannot be made current
+    // (it went away), and whenever the capture did not start.
+    using SizePicker = std::function<QSize(const std::vector<VideoFormat>& formats)>;
+    bool openDevice(unsigned index, const SizePicker& sizeFor);
+
     // Device choice, sizes, run and stop.
     bool setCurrentDevice(unsigned index);
     QList<QSize> resolutions();

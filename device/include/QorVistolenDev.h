@@ -71,8 +71,12 @@ public:
     // returns.
     void setCamera(std::string name, int index);
     std::string getResolution(std::string name, int index);
-    // Camera thread: opens camera `index` and delivers every frame at width x height.
+    // Camera thread: opens camera `index` and delivers every frame at width x height. The camera
+    // runs at that size when it lists it, otherwise at its widest size, scaled. Choosing the
+    // camera, its size and starting it is one step for the camera poll: false, with no camera
+    // started, when camera `index` is gone.
     bool openCamera(int index, int width, int height);
+    // Camera thread: opens the camera of the last openCamera again at its size.
     void OnManualFocus();
     bool closeCamera();
     bool isCameraOpen();
@@ -156,9 +160,6 @@ private:
     static void serveRequest(void (VideoLabelView::*mark)());
     static void sendRecord(ScannerCb& record);
     static void sendOperate(const char* command, const char* message = "");
-    // Picks the open size for a wanted size: the size itself when the camera lists it, otherwise
-    // the camera's widest native size.
-    static QSize openSizeFor(int width, int height);
 
     static VideoCapture* m_VideoCapture;
     static VideoLabelView* m_VideoLabelView;

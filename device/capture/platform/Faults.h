@@ -1,11 +1,11 @@
 #pragma once
 
 // Scripted failures of the capture layer's steps, so that tests can make any build, run, stop or
-// format step fail on purpose and watch how the capture manager copes. The steps are graph and
-// state changes, never per-frame work.
+// format step fail on purpose, or hold it until they let it go, and watch how the capture manager
+// copes. The steps are graph and state changes, never per-frame work.
 //
-// Only the internal library (Faults.cpp) can arm a fault; the shipped library links NoFaults.cpp,
-// whose hit() always answers false and which has no inject, clear or calls.
+// Only the internal library (Faults.cpp) can arm a fault or a hold; the shipped library links
+// NoFaults.cpp, whose hit() always answers false and which has no inject, clear, calls or holds.
 
 namespace vcap {
 
@@ -51,6 +51,15 @@ public:
     static bool hit(FaultStep step);
     // How many times `step` was reached since the last clear (armed or not).
     static int calls(FaultStep step);
+
+    // Holds the thread that reaches `step` after `skip` calls that pass, until release(step), so
+    // that a test can act while an operation is in its middle (with every lock it took). The
+    // held call then goes on as any armed fault says.
+    static void hold(FaultStep step, int skip = 0);
+    // Waits until a thread is held at `step`; false when `timeoutMs` passed first.
+    static bool waitHeld(FaultStep step, int timeoutMs);
+    // Lets a thread held at `step` go on and disarms the hold. clear() releases every hold.
+    static void release(FaultStep step);
 };
 
 } // namespace vcap

@@ -1,8 +1,8 @@
 #include "capture/platform/Faults.h"
 
 // The shipped library's side of the capture layer's fault hooks: no step ever fails on purpose,
-// and nothing can arm one (Faults::inject, clear and calls exist only in the internal library
-// that the tests link).
+// and nothing can arm or hold one (Faults::inject, clear, calls and the holds exist only in the
+// internal library that the tests link).
 
 namespace vcap {
 

@@ -27,7 +27,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSemaphore>
 #include <QTextCodec>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <vector>
 
@@ -334,6 +339,78 @@ private slots:
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers.at(0).at(0).toString(), QStringLiteral("focus"));
         QCOMPARE(answers.at(0).at(2).toBool(), true);
+    }
+
+    // While a camera command runs the library's camera lock may be held for the whole open or
+    // close: the poll skips its tick instead of waiting on the GUI thread, and a camera chosen
+    // meanwhile is set only once the command ended.
+    void thePollAndACameraChoiceWaitForACameraCommand()
+    {
+        Camera::plug(cameraNamed("Camera A", kSizesA));
+        const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
+        makeWindow();
+        QVERIFY(m_window);
+        m_window->timerSlot();
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+
+        // The next command waits on the camera thread until it is let go.
+        QSemaphore held, go;
+        std::atomic<int> commands{0};
+        DeviceSeams::setCommandHook([&](const QString&) {
+            if (commands++ == 0) {
+                held.release();
+                go.tryAcquire(1, 60000);
+            }
+        });
+        struct Unhook
+        {
+            QSemaphore& go;
+            ~Unhook()
+            {
+                go.release();
+                DeviceSeams::setCommandHook({});
+            }
+        } unhook{go};
+        int polls = 0;
+        DeviceSeams::setCameraListHook([&](const QStringList& listed) {
+            ++polls;
+            return listed;
+        });
+
+        child<QPushButton>("scanner_closedevice")->click();
+        QVERIFY(held.tryAcquire(1, 30000));
+        m_window->timerSlot();
+        QCOMPARE(polls, 0);
+
+        // The close is let go a little later from another thread. The chosen camera's sizes
+        // arrive once the library has set it, and first empty the size box (before any new
+        // command starts): the close must have ended by then.
+        int sizesArrived = 0;
+        bool commandRanThen = false;
+        QComboBox* sizes = child<QComboBox>("scanner_imagesize");
+        QVERIFY(sizes->count() > 0);
+        const auto connection = connect(sizes, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                                        [&](int index) {
+                                            if (index < 0 && sizesArrived++ == 0)
+                                                commandRanThen = m_window->cameraOperation()->isRunning();
+                                        });
+        std::thread letGo([&go] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            go.release();
+        });
+        child<QComboBox>("scanner_device")->setCurrentIndex(1);
+        letGo.join();
+        disconnect(connection);
+        QCOMPARE(sizesArrived, 1);
+        QVERIFY2(!commandRanThen, "the camera was set while the close still ran");
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera B"));
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(b), 1024, 768),
+                                  state(b).constData(), 30000);
+        // With no command running the poll asks the library again.
+        const int pollsBefore = polls;
+        m_window->timerSlot();
+        QCOMPARE(polls, pollsBefore + 1);
     }
 
     // A text without "x" opens nothing; a text with nothing after its "x" asks for height 0.

@@ -7,6 +7,7 @@
 #include "QorVistolenDev.h"
 
 #include "capture/platform/Backend.h"
+#include "capture/platform/Faults.h"
 #include "codecs/EncoderSearchInstall.h"
 #include "capture/platform/virtual/VirtualCamera.h"
 #include "preview/VideoLabelView.h"
@@ -178,8 +179,12 @@ private slots:
             else
                 hub.unplug(handle);
         }
-        if (!documentCameraPlugged)
+        if (!documentCameraPlugged) {
+            // The library rebuilds its list only when the number of cameras changed: it sees the
+            // list without the document camera first, so that the camera plugged in again is new.
+            dev->getCameraList();
             documentCamera = hub.plug(VirtualCameraSetup::documentCamera());
+        }
     }
 
     void unpluggedWhileStreaming_data()
@@ -229,6 +234,77 @@ private slots:
             QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
             hub.unplug(handle);
         }
+    }
+
+    void camerasChangeWhileAnOpenRuns_data()
+    {
+        QTest::addColumn<bool>("unplugAsked");
+        QTest::newRow("another camera plugged in") << false;
+        QTest::newRow("the asked camera unplugged") << true;
+    }
+
+    // An open held in its middle while cameras come and go and a poll asks for the list: the poll
+    // waits for the whole open, so the camera started is the one asked for at the size asked for,
+    // or, when that camera went, the open answers failure and no other camera starts.
+    void camerasChangeWhileAnOpenRuns()
+    {
+        QFETCH(bool, unplugAsked);
+        VirtualCameraSetup setup;
+        setup.description = std::wstring(L"Second Camera");
+        setup.capabilities = {{MEDIASUBTYPE_MJPG, 640, 480}};
+        QStringList before{QStringLiteral("Virtual Document Camera")};
+        int second = 0;
+        if (unplugAsked) {
+            second = hub.plug(setup);
+            before << QStringLiteral("Second Camera");
+            QCOMPARE(dev->getCameraList(), before);
+            dev->setCamera("Virtual Document Camera", 0);
+        }
+        const int deliveredBefore = hub.delivered(documentCamera);
+
+        std::future<bool> opening;
+        std::future<QStringList> polling;
+        // Declared after the futures, so it goes first: a failed check lets the held threads go
+        // before the futures wait for them.
+        struct ReleaseHolds
+        {
+            ~ReleaseHolds() { Faults::clear(); }
+        } releaseHolds;
+
+        Faults::hold(FaultStep::SetFormat);
+        opening = std::async(std::launch::async, [this] { return dev->openCamera(0, 1280, 720); });
+        QVERIFY2(Faults::waitHeld(FaultStep::SetFormat, 30000), "the open never set its size");
+        QStringList after{QStringLiteral("Virtual Document Camera"), QStringLiteral("Second Camera")};
+        if (unplugAsked) {
+            QVERIFY(hub.unplug(documentCamera));
+            after.removeFirst();
+        } else {
+            second = hub.plug(setup);
+        }
+        // The poll is held where it starts counting, so the camera can be looked at between the
+        // end of the open and the poll's rebuild of the list (which stops every camera).
+        Faults::hold(FaultStep::SystemDeviceEnum);
+        polling = std::async(std::launch::async, [this] { return dev->getCameraList(); });
+        QVERIFY2(!Faults::waitHeld(FaultStep::SystemDeviceEnum, 200), "the poll ran in the middle of the open");
+        Faults::release(FaultStep::SetFormat);
+        QVERIFY2(opening.wait_for(std::chrono::seconds(30)) == std::future_status::ready,
+                 "the open waited for the poll");
+        const bool opened = opening.get();
+        QVERIFY2(Faults::waitHeld(FaultStep::SystemDeviceEnum, 30000), "the poll never ran");
+
+        if (unplugAsked) {
+            QVERIFY(!opened);
+        } else {
+            QVERIFY(opened);
+            QCOMPARE(hub.currentSize(documentCamera), QSize(1280, 720));
+            QVERIFY(hub.waitDelivered(documentCamera, deliveredBefore + 2, 30000));
+        }
+        // The other camera never streamed.
+        QCOMPARE(hub.delivered(second), 0);
+
+        Faults::release(FaultStep::SystemDeviceEnum);
+        QVERIFY(polling.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        QCOMPARE(polling.get(), after);
     }
 
     void pictureFolderUnusable_data()

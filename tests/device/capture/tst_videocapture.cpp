@@ -94,9 +94,7 @@ struct FrameSink
 
 bool open(VideoCapture& capture, unsigned index, int width, int height)
 {
-    capture.setCurrentDevice(index);
-    capture.setResolution(width, height);
-    return capture.startCapture();
+    return capture.openDevice(index, [=](const std::vector<VideoFormat>&) { return QSize(width, height); });
 }
 
 } // namespace
@@ -480,8 +478,18 @@ private slots:
         QVERIFY(!capture.isCapturing());
         QCOMPARE(capture.currentIndex(), 0u);
 
-        // The second camera at its only size.
-        QVERIFY(open(capture, 1, 800, 600));
+        // Opening a camera past the end starts nothing, not even the current one.
+        QVERIFY(!open(capture, 5, 400, 300));
+        QVERIFY(!capture.isCapturing());
+        QCOMPARE(capture.currentIndex(), 0u);
+
+        // The size is picked from the formats of the camera being opened, here its only size.
+        std::vector<VideoFormat> offered;
+        QVERIFY(capture.openDevice(1, [&offered](const std::vector<VideoFormat>& formats) {
+            offered = formats;
+            return QSize(formats.front().width, formats.front().height);
+        }));
+        QCOMPARE(int(offered.size()), 1);
         before = sink.frames;
         QVERIFY(sink.waitFor(before + 2));
         QCOMPARE(sink.lastWidth.load(), 800);
