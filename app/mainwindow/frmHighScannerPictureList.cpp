@@ -1,5 +1,6 @@
 #include "frmHighScanner.h"
 
+#include "ExportFiles.h"
 #include "ListWidgetDelegate.h"
 #include "LoadPicMainOperation.h"
 #include "PictureListRules.h"
@@ -356,15 +357,14 @@ void frmHighScanner::exportSeedSlot()
                                  QStringLiteral("*.%1").arg(picture.suffix()));
     if (chosen.isEmpty())
         return;
-    // The same file under another spelling ("./", "//", a link) must never be deleted as if it
-    // were an old copy.
-    const bool samePicture = PictureListRules::isSameFile(chosen, path);
-    if (!samePicture && QFileInfo::exists(chosen))
-        QFile::remove(chosen);
     m_settings->setValue(QStringLiteral("LastFilePath"), PictureListRules::folderOf(chosen));
-    if (samePicture)
+    // The picture itself, under any spelling ("./", "//", a link), is left alone.
+    if (PictureListRules::isSameFile(chosen, path))
         return;
-    if (!QFile::copy(path, chosen))
+    // A file already at the chosen name gives way only to a complete copy: a copy that fails
+    // (a full disk) leaves it as it was.
+    if (ExportFiles::copyFile(path, chosen, ExportFiles::Existing::Replace)
+        != ExportFiles::WriteResult::Written)
         showWarningMessage(m_texts.EXPORT_FAILED);
 }
 

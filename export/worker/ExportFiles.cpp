@@ -72,12 +72,14 @@ WriteResult openTarget(QFile& out, bool replace)
 
 // A new file is first written under a hidden name beside the target (a dot file ending in
 // ".part", which no picture pattern matches) and takes the target's name only when complete, so
-// that a process ended half-way never leaves a picture cut short under a real name.
+// that a process ended half-way never leaves a picture cut short under a real name. With
+// `replace` it takes that name even from a file already there, in one rename.
 class StagedFile
 {
 public:
-    explicit StagedFile(const QString& target)
+    explicit StagedFile(const QString& target, bool replace = false)
         : m_target(target)
+        , m_replace(replace)
     {
     }
     ~StagedFile()
@@ -91,7 +93,7 @@ public:
     WriteResult open(QFile& out)
     {
         // A taken name is told before anything is written; the final step checks again.
-        if (QFileInfo::exists(m_target) || QFileInfo(m_target).isSymLink())
+        if (!m_replace && (QFileInfo::exists(m_target) || QFileInfo(m_target).isSymLink()))
             return WriteResult::Taken;
         const int slash = m_target.lastIndexOf(QLatin1Char('/'));
         const QString folder = m_target.left(slash + 1);
@@ -111,11 +113,17 @@ public:
         return WriteResult::Failed;
     }
 
-    // Gives the complete file its name without replacing anything there.
+    // Gives the complete file its name, without replacing anything there unless asked to.
     WriteResult place()
     {
         const QByteArray from = QFile::encodeName(m_staged);
         const QByteArray to = QFile::encodeName(m_target);
+        if (m_replace) {
+            if (::rename(from.constData(), to.constData()) != 0)
+                return WriteResult::Failed;
+            m_staged.clear();
+            return WriteResult::Written;
+        }
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
             m_staged.clear();
             return WriteResult::Written;
@@ -135,6 +143,7 @@ public:
 private:
     QString m_target;
     QString m_staged;
+    bool m_replace = false;
 };
 
 } // namespace
@@ -159,14 +168,15 @@ bool replaceFile(const QString& target, const QByteArray& bytes)
     return finish(out, out.write(bytes) == bytes.size());
 }
 
-WriteResult copyFile(const QString& source, const QString& target, bool replace)
+WriteResult copyFile(const QString& source, const QString& target, Existing existing)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return WriteResult::Failed;
-    StagedFile staged(target);
+    const bool inPlace = existing == Existing::Overwrite;
+    StagedFile staged(target, existing == Existing::Replace);
     QFile out(target);
-    const WriteResult opened = replace ? openTarget(out, true) : staged.open(out);
+    const WriteResult opened = inPlace ? openTarget(out, true) : staged.open(out);
     if (opened != WriteResult::Written)
         return opened;
     bool started = false;
@@ -176,7 +186,7 @@ WriteResult copyFile(const QString& source, const QString& target, bool replace)
     ok = ok && out.size() == in.size();
     if (!finish(out, ok))
         return WriteResult::Failed;
-    return replace ? WriteResult::Written : staged.place();
+    return inPlace ? WriteResult::Written : staged.place();
 }
 
 QByteArray formatOfSuffix(const QString& suffix)

@@ -1,8 +1,8 @@
 #pragma once
 
-// File steps of the exports. Nothing here replaces a file the operator owns: new files are written
-// under a hidden temporary name and take their name only when complete, without replacing one;
-// a file that could not be written whole is removed again.
+// File steps of the exports. Nothing here replaces a file the operator owns unless the caller asks
+// for it (a name the operator chose): new files are written under a hidden temporary name and take
+// their name only when complete; a file that could not be written whole is removed again.
 
 #include <QByteArray>
 #include <QImage>
@@ -17,9 +17,16 @@ enum class WriteResult { Written, Taken, Failed };
 // file left) when it could not be created or written whole.
 WriteResult writeNewFile(const QString& target, const QByteArray& bytes);
 
-// Copies the file byte for byte into a new file (the kernel copies where it can). Same results
-// as writeNewFile. With `replace` an existing target is overwritten instead (private files only).
-WriteResult copyFile(const QString& source, const QString& target, bool replace = false);
+// What copyFile does about a file that is already at the target.
+enum class Existing {
+    Keep,      // the copy is refused (Taken); the file stays as it is
+    Replace,   // the complete copy takes its place; until then, and after a failure, it stays whole
+    Overwrite, // written over in place (private files only)
+};
+
+// Copies the file byte for byte (the kernel copies where it can). Written, Taken (only with
+// Keep) or Failed; a failed copy leaves no file of its own behind.
+WriteResult copyFile(const QString& source, const QString& target, Existing existing = Existing::Keep);
 
 // Writes `bytes` over the file, creating it when missing (private files only).
 bool replaceFile(const QString& target, const QByteArray& bytes);

@@ -339,7 +339,7 @@ ExportResult exportOfd(const QStringList& files, const ExportParams& params)
                 // The staging folder is the writer's own: a file left there by an earlier run
                 // is replaced.
                 staged = picture.copyAsIs
-                    ? ExportFiles::copyFile(source, stagedPath, true) == ExportFiles::WriteResult::Written
+                    ? ExportFiles::copyFile(source, stagedPath, ExportFiles::Existing::Overwrite) == ExportFiles::WriteResult::Written
                     : ExportFiles::replaceFile(stagedPath, picture.bytes);
             }
         }

@@ -97,17 +97,22 @@ PdfPlacement PdfPagePlanner::place(QSize drawn, int nextHeight)
 
 QSize ofdPictureSize(QSize picture)
 {
-    int w = 0;
-    int h = 0;
-    if (picture.width() > 1050) {
-        const float f = 1050.0f / float(picture.width());
-        w = int(double(float(picture.width()) * f) - 24.0);
-        h = int(float(picture.height()) * f);
-    } else {
-        w = picture.width() - 24;
-        h = picture.height();
+    const qint64 width = picture.width();
+    const qint64 height = picture.height();
+    qint64 w = width;
+    qint64 h = height;
+    if (width > kOfdPictureMaxWidth || height > kOfdPictureMaxHeight) {
+        // The factor is the smaller of limit / side; kept as a fraction, so that the side that
+        // limits comes out at exactly its limit and the other is truncated.
+        if (width * kOfdPictureMaxHeight >= height * kOfdPictureMaxWidth) {
+            w = kOfdPictureMaxWidth;
+            h = height * kOfdPictureMaxWidth / width;
+        } else {
+            w = width * kOfdPictureMaxHeight / height;
+            h = kOfdPictureMaxHeight;
+        }
     }
-    return QSize(qMax(1, w), qMax(1, h));
+    return QSize(int(qMax<qint64>(1, w)), int(qMax<qint64>(1, h)));
 }
 
 } // namespace ExportLayout

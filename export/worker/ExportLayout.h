@@ -59,8 +59,16 @@ private:
     bool m_breakBeforeNext = false;
 };
 
-// Size of a picture on an OFD page, in layout units of 0.2 mm: pictures wider than 1050 are
-// scaled to that width; 24 units of margin are taken off the width. Never below 1.
+// Largest picture on an OFD page (1050 x 1485 units, margins 12), in layout units of 0.2 mm. The
+// width is the page less both margins. The picture's top lies at 3.6696 mm (the top margin of
+// 12 x 0.2058 mm and one empty line of 10 x 0.22 mm, less the 1 mm the layout lifts images by),
+// and the bottom margin at 297 - 12 x 0.2058 mm leaves 290.8608 mm, 1454 whole units.
+constexpr int kOfdPictureMaxWidth = 1026;
+constexpr int kOfdPictureMaxHeight = 1454;
+
+// Size of a picture on an OFD page, in layout units: a picture within the largest size keeps its
+// own; a larger one is scaled down by one factor for both sides, so that it keeps its proportions
+// and fits, each side truncated. Never below 1.
 QSize ofdPictureSize(QSize picture);
 
 } // namespace ExportLayout

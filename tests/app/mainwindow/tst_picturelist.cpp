@@ -6,6 +6,7 @@
 #include "ListWidgetDelegate.h"
 #include "ShellSeams.h"
 
+#include "FileSizeLimit.h"
 #include "LockedFolder.h"
 #include "QvTest.h"
 #include "WindowFixture.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -587,17 +590,54 @@ private slots:
         QCOMPARE(written, path(target).left(path(target).lastIndexOf(QLatin1Char('/')) + 1));
     }
 
+    // A copy that cannot be written says so; a file of the operator's at the chosen name keeps
+    // its bytes, and nothing half-written is left beside it.
+    void exportCopyThatFails_data()
+    {
+        QTest::addColumn<bool>("overExisting");
+        QTest::newRow("folder nobody may write") << false;
+        QTest::newRow("disk full, over an existing file") << true;
+    }
     void exportCopyThatFails()
     {
+        QFETCH(bool, overExisting);
         const QString file = path(QStringLiteral("a.jpg"));
-        QVERIFY(writePicture(file, QSize(64, 48)));
+        QVERIFY(writePicture(file, QSize(640, 480)));
         m_fx.window->addPictureItem(file);
-        qvtest::LockedFolder locked(path(QStringLiteral("locked")));
-        if (!locked.locked())
-            QSKIP("the folder cannot be locked here (chattr +i unsupported)");
-        m_fx.seams.dialogAnswers << QStringList({path(QStringLiteral("locked/a.jpg"))});
-        runMenu(0, QStringLiteral("Export the picture"));
+        const QString folder = path(QStringLiteral("out"));
+        const QString target = folder + QStringLiteral("/a.jpg");
+        const QByteArray older("an older copy");
+        {
+            std::unique_ptr<qvtest::LockedFolder> locked;
+            std::unique_ptr<qvtest::FileSizeLimit> limit;
+            if (overExisting) {
+                QVERIFY(QDir().mkpath(folder));
+                QFile old(target);
+                QVERIFY(old.open(QIODevice::WriteOnly));
+                QCOMPARE(old.write(older), qint64(older.size()));
+                old.close();
+                const qint64 pictureSize = QFileInfo(file).size();
+                QVERIFY(pictureSize > 8 * older.size());
+                limit = std::make_unique<qvtest::FileSizeLimit>(rlim_t(pictureSize / 2));
+                QVERIFY(limit->ok());
+            } else {
+                locked = std::make_unique<qvtest::LockedFolder>(folder);
+                if (!locked->locked())
+                    QSKIP("the folder cannot be locked here (chattr +i unsupported)");
+            }
+            m_fx.seams.dialogAnswers << QStringList({target});
+            runMenu(0, QStringLiteral("Export the picture"));
+        }
         QCOMPARE(m_fx.seams.boxes, QStringList({QStringLiteral("Export failed")}));
+        const QStringList left =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (overExisting) {
+            QCOMPARE(left, QStringList({QStringLiteral("a.jpg")}));
+            QCOMPARE(bytesOf(target), older);
+        } else {
+            QCOMPARE(left, QStringList());
+        }
+        QCOMPARE(listedPaths(), QStringList({file}));
         // Cancelled: nothing happens at all.
         m_fx.seams.boxes.clear();
         runMenu(0, QStringLiteral("Export the picture"));

@@ -240,13 +240,17 @@ private slots:
     {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("layout");
-        QTest::newRow("wider than the page") << QSize(2100, 1500) << QSize(1026, 750);
-        QTest::newRow("narrower than the page") << QSize(800, 600) << QSize(776, 600);
-        QTest::newRow("page width") << QSize(1050, 100) << QSize(1026, 100);
-        QTest::newRow("captured page") << QSize(3264, 2448) << QSize(1026, 787);
-        QTest::newRow("narrower than the margin") << QSize(20, 30) << QSize(1, 30);
-        QTest::newRow("exactly the margin") << QSize(24, 5) << QSize(1, 5);
+        QTest::newRow("wider than the page") << QSize(2100, 1500) << QSize(1026, 732);
+        QTest::newRow("inside the page") << QSize(800, 600) << QSize(800, 600);
+        QTest::newRow("A4 proportions") << QSize(2480, 3508) << QSize(1026, 1451);
+        QTest::newRow("receipt, taller than the page") << QSize(800, 3000) << QSize(387, 1454);
+        QTest::newRow("page width") << QSize(1050, 100) << QSize(1026, 97);
+        QTest::newRow("the largest size") << QSize(1026, 1454) << QSize(1026, 1454);
+        QTest::newRow("one pixel too tall") << QSize(1026, 1455) << QSize(1025, 1454);
+        QTest::newRow("captured page") << QSize(3264, 2448) << QSize(1026, 769);
+        QTest::newRow("narrower than the margins") << QSize(20, 30) << QSize(20, 30);
         QTest::newRow("very wide and flat") << QSize(10000, 3) << QSize(1026, 1);
+        QTest::newRow("very tall and thin") << QSize(2, 20000) << QSize(1, 1454);
     }
     void ofdSizes()
     {

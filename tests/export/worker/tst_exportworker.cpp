@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QXmlStreamReader>
 
 
 namespace {
@@ -219,6 +220,34 @@ QByteArray entry(const QVector<qvtest::ZipEntry>& entries, const QString& name)
             return e.data;
     }
     return QByteArray();
+}
+
+// The page's physical box and the boundaries of its images, in millimetres, from Content.xml.
+struct OfdPageBoxes
+{
+    QRectF physical;
+    QVector<QRectF> images;
+};
+
+QRectF boxOf(const QString& text)
+{
+    const QStringList n = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return n.size() == 4 ? QRectF(n[0].toDouble(), n[1].toDouble(), n[2].toDouble(), n[3].toDouble()) : QRectF();
+}
+
+OfdPageBoxes pageBoxes(const QByteArray& content)
+{
+    OfdPageBoxes boxes;
+    QXmlStreamReader xml(content);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("PhysicalBox"))
+            boxes.physical = boxOf(xml.readElementText());
+        else if (xml.name() == QLatin1String("ImageObject"))
+            boxes.images.append(boxOf(xml.attributes().value(QLatin1String("Boundary")).toString()));
+    }
+    return boxes;
 }
 
 QStringList entryNames(const QVector<qvtest::ZipEntry>& entries)
@@ -435,9 +464,9 @@ private slots:
         QCOMPARE(QImage::fromData(entry(entries, QStringLiteral("Doc_0/Res/image_0.jpg"))).size(), QSize(2100, 1500));
         QCOMPARE(QImage::fromData(entry(entries, QStringLiteral("Doc_0/Res/image_1.png"))).size(), QSize(800, 600));
         QCOMPARE(entry(entries, QStringLiteral("Doc_0/Document.xml")).count("<ofd:Page "), 2);
-        // 1026 x 750 and 776 x 600 layout units of 0.2 mm.
-        QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml")).contains("CTM=\"205.2 0 0 150 0 0\""));
-        QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_1/Content.xml")).contains("CTM=\"155.2 0 0 120 0 0\""));
+        // 1026 x 732 and 800 x 600 layout units of 0.2 mm.
+        QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml")).contains("CTM=\"205.2 0 0 146.4 0 0\""));
+        QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_1/Content.xml")).contains("CTM=\"160 0 0 120 0 0\""));
 
         QV_REQUIRE_OFD_VALIDATOR();
         for (const qvtest::ZipEntry& part : xmlEntries(entries)) {
@@ -482,15 +511,53 @@ private slots:
             QVERIFY(firstQuantisation(packed) <= 2);
     }
 
-    // A picture narrower than the page margin still gets a width of one unit, and the package
-    // stays valid.
-    void ofdNarrowPicture()
+    // Pictures of every shape lie on the page with their own proportions: each image's boundary
+    // inside the physical box, its width : height the picture's within one layout unit.
+    void ofdPicturesKeepTheirShape()
     {
-        const QString source = makePicture(QStringLiteral("pics/narrow.png"), 20, 30, 1);
+        const QVector<QSize> sizes { { 2100, 1500 }, { 800, 600 }, { 2480, 3508 }, { 800, 3000 } };
+        QStringList files;
+        for (int i = 0; i < sizes.size(); ++i)
+            files << makePicture(QStringLiteral("pics/p%1.jpg").arg(i), sizes[i].width(), sizes[i].height(), i);
+        const ExportResult result = exportOfd(files, params(2, outFolder(QStringLiteral("out"))));
+        QVERIFY(!result.path.isEmpty());
+        QCOMPARE(result.skipped, QStringList());
+        const QVector<qvtest::ZipEntry> entries = qvtest::readZip(result.path);
+        for (int i = 0; i < sizes.size(); ++i) {
+            const OfdPageBoxes boxes =
+                pageBoxes(entry(entries, QStringLiteral("Doc_0/Pages/Page_%1/Content.xml").arg(i)));
+            QCOMPARE(boxes.physical, QRectF(0, 0, 210, 297));
+            QCOMPARE(boxes.images.size(), 1);
+            const QRectF image = boxes.images[0];
+            const QString shown = QStringLiteral("%1x%2: %3 %4 %5 %6")
+                                      .arg(sizes[i].width()).arg(sizes[i].height())
+                                      .arg(image.x()).arg(image.y()).arg(image.width()).arg(image.height());
+            QVERIFY2(image.left() >= 0 && image.top() >= 0 && image.right() <= 210 && image.bottom() <= 297,
+                     qPrintable(shown));
+            // In layout units; the shorter side against the longer one times the picture's ratio.
+            const double w = image.width() / 0.2;
+            const double h = image.height() / 0.2;
+            const double pw = sizes[i].width();
+            const double ph = sizes[i].height();
+            const double off = pw >= ph ? qAbs(h - w * ph / pw) : qAbs(w - h * pw / ph);
+            QVERIFY2(off <= 1.0, qPrintable(shown));
+        }
+        QV_REQUIRE_OFD_VALIDATOR();
+        for (const qvtest::ZipEntry& part : xmlEntries(entries)) {
+            QString messages;
+            QVERIFY2(qvtest::validateOfdPart(part.name, part.data, &messages), qPrintable(messages));
+        }
+    }
+
+    // A picture so flat that its height would come to nothing still gets one unit, and the
+    // package stays valid.
+    void ofdFlatPicture()
+    {
+        const QString source = makePicture(QStringLiteral("pics/flat.png"), 4000, 3, 1);
         const ExportResult result = exportOfd({ source }, params(2, outFolder(QStringLiteral("out"))));
         QVERIFY(!result.path.isEmpty());
         const QVector<qvtest::ZipEntry> entries = qvtest::readZip(result.path);
-        QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml")).contains("CTM=\"0.2 0 0 6 0 0\""));
+        QVERIFY(entry(entries, QStringLiteral("Doc_0/Pages/Page_0/Content.xml")).contains("CTM=\"205.2 0 0 0.2 0 0\""));
         QV_REQUIRE_OFD_VALIDATOR();
         for (const qvtest::ZipEntry& part : xmlEntries(entries)) {
             QString messages;
