@@ -13,6 +13,13 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+# The installed program: installed into a temporary prefix, it starts and captures through the
+# installed library and its encoder module (tests/install).
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix"
+QV_INSTALLED_PREFIX="$prefix" ctest --test-dir "$build" --output-on-failure -L '^installed$'
+
 # QV_SANITIZERS=0 leaves out the slower runs below (for a quick local check only; CI runs them).
 if [ "${QV_SANITIZERS:-1}" != 0 ]; then
   # Each fuzz target for a bounded time from its seed corpus. A finding fails the run at the end,

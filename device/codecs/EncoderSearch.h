@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the encoder module is looked for. The shipped library looks only beside itself; the
-// internal library that the project's tests link (which sit in folders of their own) also looks
-// at the module's place in the build tree, and lets a test name other paths
+// Where the encoder module is looked for. The shipped library looks only beside itself (see
+// BinaryLocation.h); the internal library that the project's tests link (which sit in folders of
+// their own) also looks at the module's place in the build tree, and lets a test name other paths
 // (setEncoderModulePaths). The two sides are EncoderSearchFixed.cpp and EncoderSearchInstall.cpp.
 
 #include <cstdint>
@@ -18,8 +18,8 @@ struct EncoderSearch
     std::uint64_t generation = 0;
 };
 
-// The paths to try, given the module's path beside the library (empty when that folder is not
-// known as an absolute path).
-EncoderSearch encoderSearch(const std::string& besideLibrary);
+// The paths to try, given the module's paths beside the library (besideBinary: absolute, in the
+// order they are to be tried; none when the library's folder is not known).
+EncoderSearch encoderSearch(const std::vector<std::string>& besideLibrary);
 
 } // namespace qv::codecs

@@ -5,11 +5,10 @@
 
 namespace qv::codecs {
 
-EncoderSearch encoderSearch(const std::string& besideLibrary)
+EncoderSearch encoderSearch(const std::vector<std::string>& besideLibrary)
 {
     EncoderSearch search;
-    if (!besideLibrary.empty())
-        search.paths.push_back(besideLibrary);
+    search.paths = besideLibrary;
     return search;
 }
 

@@ -26,7 +26,7 @@ struct Named
 
 } // namespace
 
-EncoderSearch encoderSearch(const std::string& besideLibrary)
+EncoderSearch encoderSearch(const std::vector<std::string>& besideLibrary)
 {
     Named& named = Named::instance();
     std::lock_guard<std::mutex> lock(named.mutex);
@@ -36,8 +36,7 @@ EncoderSearch encoderSearch(const std::string& besideLibrary)
         search.paths = named.paths;
         return search;
     }
-    if (!besideLibrary.empty())
-        search.paths.push_back(besideLibrary);
+    search.paths = besideLibrary;
     search.paths.emplace_back(QV_ENCODER_MODULE_BUILD_PATH);
     return search;
 }

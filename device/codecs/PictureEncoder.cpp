@@ -1,10 +1,12 @@
 #include "codecs/PictureEncoder.h"
 
+#include "codecs/BinaryLocation.h"
 #include "codecs/EncoderAbi.h"
 #include "codecs/EncoderSearch.h"
 
 #include <QDebug>
 #include <QRunnable>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <atomic>
@@ -33,35 +35,33 @@ struct Loader
     }
 };
 
-// The module's path in the folder of the binary that holds this code (libQorVistolenDev.so for
-// a program); empty when that is not known as an absolute path.
-std::string besideLibrary()
+// The module's paths beside the binary that holds this code (libQorVistolenDev.so for a
+// program), found once: the binary does not move while it is loaded.
+const std::vector<std::string>& besideLibrary()
 {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&encodePicture), &info) == 0 || !info.dli_fname
-        || info.dli_fname[0] != '/')
-        return std::string();
-    const std::string self = info.dli_fname;
-    return self.substr(0, self.rfind('/') + 1) + QV_ENCODER_MODULE_NAME;
+    static const std::vector<std::string> paths =
+        besideBinary(locateBinary(reinterpret_cast<const void*>(&encodePicture)), QV_ENCODER_MODULE_NAME);
+    return paths;
 }
 
-// Loads the module from the first of `paths` that exists. Logs one line naming the path when
-// none can be used.
+// Loads the module from the first of `paths` that exists. Logs one line naming every path looked
+// at, each with what was wrong with it, when none can be used.
 EncodeFunction load(const std::vector<std::string>& paths)
 {
-    std::string failedPath;
-    std::string reason = "no path to look at";
+    QStringList looked;
+    const auto note = [&looked](const std::string& path, const char* reason) {
+        looked << QString::fromLocal8Bit(path.c_str()) + QStringLiteral(" (") + QString::fromLocal8Bit(reason)
+                      + QLatin1Char(')');
+    };
     for (const std::string& path : paths) {
         if (::access(path.c_str(), F_OK) != 0) {
-            failedPath = path;
-            reason = std::strerror(errno);
+            note(path, std::strerror(errno));
             continue;
         }
-        failedPath = path;
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* error = ::dlerror();
-            reason = error ? error : "cannot be loaded";
+            note(path, error ? error : "cannot be loaded");
             break;
         }
         if (void* symbol = ::dlsym(handle, kEncodeSymbol)) {
@@ -71,13 +71,12 @@ EncodeFunction load(const std::vector<std::string>& paths)
             return encode;
         }
         const char* error = ::dlerror();
-        reason = error ? error : "no encode function";
+        note(path, error ? error : "no encode function");
         ::dlclose(handle);
         break;
     }
-    qDebug().noquote() << "PictureEncoder: cannot load the encoder module"
-                       << QString::fromLocal8Bit(failedPath.c_str()) << ":"
-                       << QString::fromLocal8Bit(reason.c_str());
+    qDebug().noquote() << QStringLiteral("PictureEncoder: cannot load the encoder module; looked at: ")
+                              + (looked.isEmpty() ? QStringLiteral("no path") : looked.join(QStringLiteral(", ")));
     return nullptr;
 }
 

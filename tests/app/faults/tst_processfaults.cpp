@@ -4,7 +4,7 @@
 // export worker at a picture. The moments of the kills are found by watching the folders the
 // program writes into (inotify) or by holding the export, never by waiting a while.
 
-#include "../startup/ProcessProbe.h"
+#include "DriverClient.h"
 
 #include "QvTest.h"
 
@@ -140,40 +140,19 @@ class TestProcessFaults : public QObject
         QVERIFY(program.waitForStarted(kBound));
     }
 
-    static QString lastState(const qvtest::ProcessProbe& program)
-    {
-        const QStringList lines = program.lines();
-        for (int i = lines.size() - 1; i >= 0; --i)
-            if (lines.at(i).startsWith(QLatin1String("state ")))
-                return lines.at(i);
-        return QString();
-    }
+    static QString lastState(const qvtest::ProcessProbe& program) { return qvtest::lastState(program); }
 
     // Waits until the program reports a state holding every one of `parts` (or ends).
     static bool waitForState(const qvtest::ProcessProbe& program, const QStringList& parts)
     {
-        const auto holds = [&] {
-            const QStringList words = lastState(program).split(QLatin1Char(' '));
-            for (const QString& part : parts)
-                if (!words.contains(part))
-                    return false;
-            return true;
-        };
-        return QTest::qWaitFor([&] { return holds() || program.state() != QProcess::Running; }, kBound)
-               && holds();
+        return QTest::qWaitFor([&] { return qvtest::stateHolds(program, parts) || program.state() != QProcess::Running; },
+                               kBound)
+               && qvtest::stateHolds(program, parts);
     }
 
     static bool send(qvtest::ProcessProbe& program, const QByteArray& command)
     {
-        const int before = program.lines().count(QStringLiteral("did ") + QString::fromUtf8(command));
-        program.write(command + '\n');
-        return QTest::qWaitFor(
-            [&] {
-                return program.lines().count(QStringLiteral("did ") + QString::fromUtf8(command)) > before
-                       || program.state() != QProcess::Running;
-            },
-            kBound)
-               && program.state() == QProcess::Running;
+        return qvtest::sendCommand(program, command, kBound);
     }
 
     static QStringList listed(qvtest::ProcessProbe& program)

@@ -168,29 +168,33 @@ private slots:
         QTest::newRow("no encode function") << int(Module::NoEncodeFunction);
     }
 
-    // Every save fails as a failed write does, nothing is left in the folder, the log names the
-    // module's path once however many captures fail; named again, the module works at once.
+    // Every save fails as a failed write does, nothing is left in the folder, the log names every
+    // path looked at once however many captures fail; named again, the module works at once.
     void unusableModule()
     {
         QFETCH(int, module);
-        QString path;
+        QStringList paths;
         switch (Module(module)) {
         case Module::Missing:
-            path = QDir::current().absoluteFilePath(QStringLiteral("gone/libQorVistolenCodecs.so"));
+            paths << QDir::current().absoluteFilePath(QStringLiteral("gone/libQorVistolenCodecs.so"))
+                  << QDir::current().absoluteFilePath(QStringLiteral("gone too/libQorVistolenCodecs.so"));
             break;
         case Module::NotALibrary: {
             QVERIFY(QDir().mkpath(QStringLiteral("broken")));
-            path = QDir::current().absoluteFilePath(QStringLiteral("broken/libQorVistolenCodecs.so"));
-            QFile file(path);
+            paths << QDir::current().absoluteFilePath(QStringLiteral("broken/libQorVistolenCodecs.so"));
+            QFile file(paths.front());
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("not a shared library\n");
             break;
         }
         case Module::NoEncodeFunction:
-            path = QStringLiteral(QV_NO_SYMBOL_MODULE);
+            paths << QStringLiteral(QV_NO_SYMBOL_MODULE);
             break;
         }
-        setEncoderModulePaths({QFile::encodeName(path).toStdString()});
+        std::vector<std::string> named;
+        for (const QString& path : paths)
+            named.push_back(QFile::encodeName(path).toStdString());
+        setEncoderModulePaths(named);
 
         std::vector<uchar> out;
         QVERIFY(!encodePicture(".jpg", picture(3), {cv::IMWRITE_JPEG_QUALITY, 100}, out));
@@ -209,7 +213,8 @@ private slots:
             QVERIFY(r.path.isEmpty());
         }
         QCOMPARE(folderEntries(QStringLiteral("out")), QStringList());
-        QVERIFY2(loaderLines(path) == 1, qPrintable(g_messages.join('\n')));
+        for (const QString& path : paths)
+            QVERIFY2(loaderLines(path) == 1, qPrintable(g_messages.join('\n')));
 
         resetEncoderModulePaths();
         s.cutType = 0;
