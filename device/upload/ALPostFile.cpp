@@ -118,6 +118,7 @@ void ALPostFile::takeReplyData(QNetworkReply* reply)
     const qint64 available = reply->bytesAvailable();
     if (available <= 0)
         return;
+    m_mostHeld = std::max(m_mostHeld, available);
     if (m_body.size() + available > kMaxOcrReplyBytes) {
         m_tooLong = true;
         m_body = QByteArray();

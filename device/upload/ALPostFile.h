@@ -34,6 +34,11 @@ public:
     // and "=" as they are.
     static QByteArray buildBody(const QByteArray& contents);
 
+    // The most bytes the reply held unread at one time during this upload: what Qt's network
+    // thread delivered before the upload could take it. It stays near kOcrReadChunkBytes however
+    // long the GUI thread is busy, since that thread stops reading at the limit.
+    qint64 mostReplyBytesHeld() const { return m_mostHeld; }
+
 signals:
     void sigReplyMessage(int retCode, QString msg);
     // The upload is over, whether or not sigReplyMessage came; emitted once, last.
@@ -51,5 +56,6 @@ private:
     QString m_filePath;
     QNetworkAccessManager* m_manager;
     QByteArray m_body;
+    qint64 m_mostHeld = 0;
     bool m_tooLong = false;
 };

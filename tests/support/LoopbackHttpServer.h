@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
 #include <utility>
 
 namespace qvtest {
@@ -80,6 +81,9 @@ public:
         m_floodBytes = bytes;
         m_floodDeclared = declareLength;
     }
+
+    // Bytes of flood answers handed to the system so far; may be read from any thread.
+    qint64 floodBytesWritten() const { return m_floodWritten.load(); }
 
     QList<RecordedRequest> requests;
 
@@ -156,6 +160,7 @@ private:
                 if (*sent >= m_floodBytes && socket->bytesToWrite() == 0)
                     socket->disconnectFromHost();
             };
+            connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64 bytes) { m_floodWritten += bytes; });
             connect(socket, &QTcpSocket::bytesWritten, socket, pump);
             pump();
             return;
@@ -183,6 +188,7 @@ private:
     int m_pauseMs = 0;
     qint64 m_floodBytes = 0;
     bool m_floodDeclared = true;
+    std::atomic<qint64> m_floodWritten {0};
     QList<QPointer<QTcpSocket>> m_held;
 };
 

@@ -1,13 +1,15 @@
 // The command channel's client end against a peer of the test's own (a raw local socket): the
 // frame as bytes in both directions, frames split and joined, bad frames and lengths from the
-// peer (empty, short, oversized, stalled), the time limit per piece, peer close, closing and
-// deletion while a read waits, and the frame helpers on a plain device.
+// peer (empty, short, oversized, stalled), the time limit per piece, a read that sleeps while it
+// waits, peer close, closing and deletion while a read waits, and the frame helpers on a plain
+// device.
 
 #include "KitTest.h"
 
 #include "common/Log.h"
 #include "socket/ClientSocket.h"
 
+#include <QAbstractEventDispatcher>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -420,6 +422,34 @@ private slots:
         // So does the end of the connection.
         QTimer::singleShot(20, pair.peer, [&] { pair.peer->disconnectFromServer(); });
         QVERIFY(!readBytesWithTimeout(client, 1, &bytes));
+    }
+
+    // A read sleeps while it waits: the thread's event loop turns a few times for each piece that
+    // comes, however long the pieces take. (One that polled for bytes would turn all the time.)
+    void aWaitingReadSleeps()
+    {
+        Pair pair = connectPair(false);
+        QVERIFY(pair.client && pair.peer);
+        QLocalSocket* client = pair.client->findChild<QLocalSocket*>();
+        QVERIFY(client);
+        QVERIFY(client->waitForConnected(kBound));
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        QVERIFY(dispatcher);
+
+        const QList<QByteArray> pieces {"ab", "cd", "ef", "gh"};
+        constexpr int gapMs = 50;
+        QTimer::singleShot(gapMs, pair.peer, [peer = pair.peer, pieces] { sendInPieces(peer, pieces, gapMs); });
+        int turns = 0;
+        const QMetaObject::Connection counting =
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [&turns] { ++turns; });
+        QByteArray bytes;
+        const bool read = readBytesWithTimeout(client, 8, &bytes);
+        disconnect(counting);
+        QVERIFY(read);
+        QCOMPARE(bytes, QByteArray("abcdefgh"));
+        // Per piece: its timer, the peer's write, the client's read, and as much again to spare.
+        const int allowed = 6 * pieces.size();
+        QVERIFY2(turns <= allowed, qPrintable(QStringLiteral("%1 turns for %2 pieces").arg(turns).arg(pieces.size())));
     }
 };
 

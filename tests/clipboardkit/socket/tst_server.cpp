@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -115,6 +116,32 @@ private:
         while (helper.count(prefix) < count && !helper.ended() && elapsed.elapsed() < kBound)
             QTest::qWait(10);
         return helper.count(prefix) >= count;
+    }
+
+    // Waits until the server has dropped the client: the connection ended and the server said one
+    // of the reasons. Returns at once when the server hands the client out or ends instead. Empty
+    // when dropped, else what happened. Bounded by the clock, whatever the steps cost.
+    static QString dropOutcome(const kittest::ChildProgram& server, const QLocalSocket& client,
+        const QStringList& reasons)
+    {
+        const auto dropped = [&] {
+            return client.state() == QLocalSocket::UnconnectedState
+                && std::any_of(reasons.begin(), reasons.end(),
+                    [&](const QString& reason) { return server.errors().contains(reason); });
+        };
+        const auto handedOut = [&] { return server.has(QStringLiteral("connection")); };
+        const bool settled = QTest::qWaitFor([&] { return dropped() || handedOut() || server.ended(); }, kBound);
+        if (handedOut()) {
+            return QStringLiteral("handed out: ")
+                + server.output().filter(QStringLiteral("connection")).join(QLatin1Char('|'));
+        }
+        if (dropped())
+            return QString();
+        return QStringLiteral("%1; the client is %2; server errors: %3")
+            .arg(settled ? QStringLiteral("the server ended") : QStringLiteral("not dropped within %1 ms").arg(kBound))
+            .arg(client.state() == QLocalSocket::UnconnectedState ? QStringLiteral("disconnected")
+                                                                  : QStringLiteral("still connected"))
+            .arg(server.errors());
     }
 
 private slots:
@@ -263,12 +290,9 @@ private slots:
             client->disconnectFromServer();
         if (connection.isEmpty()) {
             // Dropped: the server cuts the connection and hands nothing out.
-            QTRY_VERIFY_WITH_TIMEOUT(
-                client->state() == QLocalSocket::UnconnectedState || client->waitForDisconnected(100), kBound);
-            QTRY_VERIFY_WITH_TIMEOUT(server.errors().contains(QStringLiteral("Failed to read message from client!"))
-                    || server.errors().contains(QStringLiteral("Client is not connected!")),
-                kBound);
-            QVERIFY(!server.has(QStringLiteral("connection")));
+            const QString outcome = dropOutcome(server, *client,
+                {QStringLiteral("Failed to read message from client!"), QStringLiteral("Client is not connected!")});
+            QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
 
             // The server goes on serving.
             auto good = rawClient(serverSocketPath(name), frame(firstMessage(0, words({QStringLiteral("next")}))));
@@ -280,7 +304,8 @@ private slots:
             // The owner started the client: a message comes back answered.
             client->write(frame(QByteArray::fromHex("00000005") + "ping"));
             QVERIFY(waitFor(server, QStringLiteral("message 5 ping")));
-            QTRY_VERIFY_WITH_TIMEOUT(client->bytesAvailable() >= 12 || client->waitForReadyRead(100), kBound);
+            QVERIFY2(QTest::qWaitFor([&] { return client->bytesAvailable() >= 12; }, kBound),
+                qPrintable(QStringLiteral("no answer; server errors: ") + server.errors()));
             QCOMPARE(client->read(12), QByteArray::fromHex("0000000800000006") + "gnip");
             // The server's close() on quitting waits for the clients it handed out.
             client->disconnectFromServer();
@@ -323,11 +348,8 @@ private slots:
 
         auto client = rawClient(path, frame(firstMessage(0, words({QStringLiteral("intruder")}))));
         QVERIFY(client);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            client->state() == QLocalSocket::UnconnectedState || client->waitForDisconnected(100), kBound);
-        QTRY_VERIFY_WITH_TIMEOUT(server.errors().contains(QStringLiteral("Refused a connection of another user")),
-            kBound);
-        QVERIFY(!server.has(QStringLiteral("connection")));
+        const QString outcome = dropOutcome(server, *client, {QStringLiteral("Refused a connection of another user")});
+        QVERIFY2(outcome.isEmpty(), qPrintable(outcome));
         server.say("quit");
         QVERIFY(server.waitForFinished(kBound));
         QCOMPARE(server.after(QStringLiteral("exit ")), QStringLiteral("0"));
@@ -410,7 +432,14 @@ private slots:
             delete handedOut.at(0);
             QTimer::singleShot(20, handedOut.at(1), &QObject::deleteLater);
         });
+        // close() has no time limit of its own: should it miss the last client going, the test
+        // ends with a message instead of running into the test driver's time-out.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { qFatal("close() still waits, %d ms after it was called", kBound); });
+        watchdog.start(kBound);
         QVERIFY(QMetaObject::invokeMethod(server, "close"));
+        watchdog.stop();
         QVERIFY(!handedOut.at(0));
         QVERIFY(!handedOut.at(1));
         QVERIFY(log().contains(QStringLiteral("Sockets open: 2")));

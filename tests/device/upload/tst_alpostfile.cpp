@@ -6,6 +6,7 @@
 #include "ProcessMemory.h"
 #include "QvTest.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScopeGuard>
@@ -211,9 +212,6 @@ private slots:
     // keeps sending meanwhile.
     void floodWhileTheGuiThreadIsBusy()
     {
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("AddressSanitizer's quarantine keeps freed blocks resident");
-#endif
         QThread serviceThread;
         auto* server = new qvtest::LoopbackHttpServer;
         QVERIFY(server->isListening());
@@ -239,13 +237,33 @@ private slots:
         // Once the reply's header is in, the service is sending its body.
         QSignalSpy header(reply, &QNetworkReply::metaDataChanged);
         QVERIFY(header.wait(20000));
-        // The GUI thread is busy: nothing reads the reply while the service keeps sending.
-        QThread::msleep(2000);
+        // The GUI thread is busy, reading nothing, until the service has sent many times what
+        // the reply may hold or cannot send more. (Only a fault lets it send that much; the
+        // pause after its last byte merely ends the wait when it is held back as it should be.)
+        constexpr qint64 manyTimes = 24 * 1024 * 1024;
+        qint64 sent = server->floodBytesWritten();
+        QElapsedTimer sinceLastByte;
+        sinceLastByte.start();
+        while (sent < manyTimes && sinceLastByte.elapsed() < 2000) {
+            QThread::msleep(10);
+            if (server->floodBytesWritten() != sent) {
+                sent = server->floodBytesWritten();
+                sinceLastByte.restart();
+            }
+        }
         QVERIFY(done.count() > 0 || done.wait(60000));
         QCOMPARE(replies.count(), 1);
         QCOMPARE(replies.at(0).at(0).toInt(), 1);
+        // What the network thread delivered while nothing read it.
+        QVERIFY2(upload.mostReplyBytesHeld() <= 2 * kOcrReadChunkBytes,
+            qPrintable(QStringLiteral("the reply held %1 bytes at once (%2 sent meanwhile)")
+                           .arg(upload.mostReplyBytesHeld())
+                           .arg(sent)));
+#if !defined(__SANITIZE_ADDRESS__)
+        // (Left out under AddressSanitizer, whose quarantine keeps freed blocks resident.)
         const qint64 grown = qvtest::peakResidentKb() - peakBefore;
         QVERIFY2(grown < 32 * 1024, qPrintable(QString("peak grew by %1 kB").arg(grown)));
+#endif
     }
 
     void endpointSetting()
