@@ -342,6 +342,8 @@ private:
     void removePictures(const QList<QListWidgetItem*>& items);
     // Device control.
     void createPictureLoader();
+    // Lets the camera box's open list show whole names, however narrow the box.
+    void fitDeviceListToNames();
     // Waits for the camera thread, closes an open camera and releases the device
     // object: the library's capture outlives the window, its preview does not.
     void shutDownDevice();
