@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
+  qttranslations5-l10n
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-dev
   libzbar-dev libturbojpeg0-dev libjpeg-turbo-progs
   qrencode zint poppler-utils qpdf libxml2-utils

@@ -6,19 +6,45 @@
 #include <QSettings>
 
 namespace ShellRules {
+namespace {
+
+// The languages with catalogues of their own; any other code is English. The program's catalogue
+// names are written without the slash after the colon (Qt resolves them to the ":/image/"
+// resources); Qt's own are the names in Qt's translations folder.
+struct Catalogues
+{
+    const char* code;
+    const char* program;
+    const char* qt;
+};
+
+constexpr Catalogues kCatalogues[] = {
+    {"zh", ":image/qt_zh_CN.qm", "qt_zh_CN"},
+    {"kr", ":image/qt_ko_KR.qm", "qt_ko"},
+    {"de", ":image/qt_de_DE.qm", "qt_de"},
+    {"jp", ":image/qt_ja_JP.qm", "qt_ja"},
+};
+
+const Catalogues* cataloguesOf(const QString& code)
+{
+    for (const Catalogues& language : kCatalogues)
+        if (code == QLatin1String(language.code))
+            return &language;
+    return nullptr;
+}
+
+} // namespace
 
 QString catalogueFor(const QString& code)
 {
-    // Written without the slash after the colon; Qt resolves them to the ":/image/" resources.
-    if (code == QLatin1String("zh"))
-        return QStringLiteral(":image/qt_zh_CN.qm");
-    if (code == QLatin1String("kr"))
-        return QStringLiteral(":image/qt_ko_KR.qm");
-    if (code == QLatin1String("de"))
-        return QStringLiteral(":image/qt_de_DE.qm");
-    if (code == QLatin1String("jp"))
-        return QStringLiteral(":image/qt_ja_JP.qm");
-    return QStringLiteral(":image/qt_en_US.qm");
+    const Catalogues* language = cataloguesOf(code);
+    return language ? QString::fromLatin1(language->program) : QStringLiteral(":image/qt_en_US.qm");
+}
+
+QString qtCatalogueFor(const QString& code)
+{
+    const Catalogues* language = cataloguesOf(code);
+    return language ? QString::fromLatin1(language->qt) : QString();
 }
 
 QString languageOfLocale(const QLocale& locale)

@@ -18,6 +18,11 @@ namespace ShellRules {
 // code is English.
 QString catalogueFor(const QString& code);
 
+// The name of Qt's own catalogue for a language code, as Qt's translations folder holds it
+// ("qt_zh_CN", "qt_ko", "qt_de", "qt_ja"): the texts of Qt's file and folder choosers and of the
+// buttons Qt draws. English and unknown codes have none; Qt's own texts are English.
+QString qtCatalogueFor(const QString& code);
+
 // The first language for a system locale: Japanese "jp", Korean "kr", German "de", Chinese "zh",
 // any other "en".
 QString languageOfLocale(const QLocale& locale);

@@ -2,6 +2,7 @@
 
 #include "ShellRules.h"
 
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -15,6 +16,7 @@ namespace {
 ShellSeams::TrayAvailableHook g_trayHook;
 ShellSeams::SystemLocaleHook g_localeHook;
 ShellSeams::CatalogueHook g_catalogueHook;
+ShellSeams::QtTranslationsHook g_qtTranslationsHook;
 ShellSeams::MenuHook g_menuHook;
 
 std::mutex g_terminateMutex;
@@ -37,6 +39,11 @@ void setSystemLocaleHook(SystemLocaleHook hook)
 void setCatalogueHook(CatalogueHook hook)
 {
     g_catalogueHook = std::move(hook);
+}
+
+void setQtTranslationsHook(QtTranslationsHook hook)
+{
+    g_qtTranslationsHook = std::move(hook);
 }
 
 void setMenuHook(MenuHook hook)
@@ -63,6 +70,12 @@ QLocale systemLocale()
 QString catalogueFor(const QString& code)
 {
     return g_catalogueHook ? g_catalogueHook(code) : ShellRules::catalogueFor(code);
+}
+
+QString qtTranslationsFolder()
+{
+    return g_qtTranslationsHook ? g_qtTranslationsHook()
+                                : QLibraryInfo::location(QLibraryInfo::TranslationsPath);
 }
 
 QAction* execMenu(QMenu* menu, const QPoint& pos)

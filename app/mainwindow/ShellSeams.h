@@ -2,8 +2,8 @@
 
 // What the main window asks of the desktop and of the process, each behind one hook so that tests
 // answer it: whether a notification area (system tray) exists, the system locale that picks the
-// first language, the catalogue file of a language, running a popup menu, and ending the process. The running program sets no
-// hook and gets the real thing.
+// first language, the catalogue file of a language, the folder of Qt's own catalogues, running a
+// popup menu, and ending the process. The running program sets no hook and gets the real thing.
 //
 // Threads: GUI thread, except terminateCurrentProcess, which any thread may call.
 
@@ -22,6 +22,8 @@ using TrayAvailableHook = std::function<bool()>;
 using SystemLocaleHook = std::function<QLocale()>;
 // The catalogue file of a language code.
 using CatalogueHook = std::function<QString(const QString& code)>;
+// The folder that holds Qt's own catalogues.
+using QtTranslationsHook = std::function<QString()>;
 // Runs the menu at the point and returns the chosen action (or none).
 using MenuHook = std::function<QAction*(QMenu* menu, const QPoint& pos)>;
 // Receives the exit code instead of the process ending; returns whether to treat the process as
@@ -32,6 +34,7 @@ using TerminateHook = std::function<bool(int exitCode)>;
 void setTrayAvailableHook(TrayAvailableHook hook);
 void setSystemLocaleHook(SystemLocaleHook hook);
 void setCatalogueHook(CatalogueHook hook);
+void setQtTranslationsHook(QtTranslationsHook hook);
 void setMenuHook(MenuHook hook);
 void setTerminateHook(TerminateHook hook);
 
@@ -41,6 +44,8 @@ bool isSystemTrayAvailable();
 QLocale systemLocale();
 // ShellRules::catalogueFor(code), or the hook's answer.
 QString catalogueFor(const QString& code);
+// QLibraryInfo::location(QLibraryInfo::TranslationsPath), or the hook's answer.
+QString qtTranslationsFolder();
 // QMenu::exec(pos), or the hook's answer.
 QAction* execMenu(QMenu* menu, const QPoint& pos);
 

@@ -88,10 +88,7 @@ frmHighScanner::~frmHighScanner()
     shutDownDevice();
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator);
-        delete m_translator;
-    }
+    removeLanguageTranslators();
     delete m_recordTimer;
     delete m_trayMenu;
     delete m_langMenu;
@@ -117,6 +114,7 @@ void frmHighScanner::initForm()
 
     resetCameraState();
     m_translator = nullptr;
+    m_qtTranslator = nullptr;
 
     m_langCode = ShellRules::settleStoredLanguage(*m_settings, ShellSeams::systemLocale());
 
@@ -279,17 +277,18 @@ void frmHighScanner::loadLanguage(const QString& code)
     const QString catalogue = ShellSeams::catalogueFor(code);
     if (!QFile::exists(catalogue))
         return;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator);
-        delete m_translator;
-        m_translator = nullptr;
-    }
+    removeLanguageTranslators();
     auto* translator = new QTranslator;
     if (!translator->load(catalogue)) {
-        // The previous language is already gone, so the English start-up catalogue shows.
+        // The previous language is already gone, so the English start-up catalogue shows, and
+        // Qt's own dialogs are English too.
         delete translator;
         return;
     }
+    // Qt's own catalogue goes in first, so that the program's wins where both know a text.
+    m_qtTranslator = loadQtCatalogue(code);
+    if (m_qtTranslator)
+        QCoreApplication::installTranslator(m_qtTranslator);
     m_translator = translator;
     QCoreApplication::installTranslator(m_translator);
 
@@ -305,6 +304,30 @@ void frmHighScanner::loadLanguage(const QString& code)
     if (checked)
         checked->setChecked(true);
     retranslateMessages();
+}
+
+void frmHighScanner::removeLanguageTranslators()
+{
+    for (QTranslator** installed : {&m_translator, &m_qtTranslator}) {
+        if (!*installed)
+            continue;
+        QCoreApplication::removeTranslator(*installed);
+        delete *installed;
+        *installed = nullptr;
+    }
+}
+
+QTranslator* frmHighScanner::loadQtCatalogue(const QString& code)
+{
+    const QString name = ShellRules::qtCatalogueFor(code);
+    if (name.isEmpty())
+        return nullptr;
+    auto* translator = new QTranslator;
+    if (translator->load(name, ShellSeams::qtTranslationsFolder()))
+        return translator;
+    // Without Qt's catalogue for the language its dialogs stay English.
+    delete translator;
+    return nullptr;
 }
 
 void frmHighScanner::retranslateMessages()

@@ -9,7 +9,7 @@
 //   frmHighScannerExport.cpp       the export flow
 //
 // Threads: GUI thread only. The window owns its form, its settings object, its menus, its timers
-// and the language translator it installed; the device object and the worker threads live until
+// and the language translators it installed; the device object and the worker threads live until
 // the process ends.
 
 #include "ExportParams.h"
@@ -131,7 +131,8 @@ public:
     // ---- shell ---------------------------------------------------------------------------------
     void initForm();
     // Installs the catalogue of a language code ("en", "zh", "kr", "de", "jp"; any other code is
-    // English) on top of the English start-up catalogue.
+    // English) on top of the English start-up catalogue, with Qt's own catalogue of the language
+    // for the texts of Qt's dialogs (English where Qt's translations folder has none).
     void loadLanguage(const QString& code);
     void retranslateMessages();
     // Shows the busy overlay with `text` (the default loading text when empty), or hides it.
@@ -297,6 +298,11 @@ private:
     void readMessageTexts();
     // The camera choice and its options as a fresh start has them.
     void resetCameraState();
+    // Removes and frees the program's and Qt's language catalogues.
+    void removeLanguageTranslators();
+    // Qt's own catalogue of a language code, loaded from Qt's translations folder; none for
+    // English or where the folder lacks it.
+    static QTranslator* loadQtCatalogue(const QString& code);
     // Installs the language and keeps the choice in "lang".
     void switchLanguage(const QString& code);
     void setMaximiseImages(bool maximised);
@@ -336,6 +342,8 @@ private:
     void removePictures(const QList<QListWidgetItem*>& items);
     // Device control.
     void createPictureLoader();
+    // Lets the camera box's open list show whole names, however narrow the box.
+    void fitDeviceListToNames();
     // Waits for the camera thread, closes an open camera and releases the device
     // object: the library's capture outlives the window, its preview does not.
     void shutDownDevice();
@@ -360,6 +368,8 @@ private:
     // Languages.
     QString m_langCode;
     QTranslator* m_translator = nullptr;
+    // Qt's own catalogue of the language, installed beneath m_translator.
+    QTranslator* m_qtTranslator = nullptr;
     QActionGroup* m_langGroup = nullptr;
     QAction* m_actionLangEn = nullptr;
     QAction* m_actionLangZh = nullptr;

@@ -15,11 +15,16 @@
 #include "frmMessageBox.h"
 #include "frmOcrResult.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -205,12 +210,37 @@ void frmHighScanner::timerSlot()
             for (const QString& name : list)
                 ui->scanner_device->addItem(name, name);
         }
+        fitDeviceListToNames();
     }
     qv::trimWorkingSet();
 }
 
+void frmHighScanner::fitDeviceListToNames()
+{
+    // The box keeps the form's width; its open list is as wide as the longest name needs. Some
+    // styles widen the list themselves, others keep it to the box's width.
+    QComboBox* box = ui->scanner_device;
+    QAbstractItemView* list = box->view();
+    list->ensurePolished();
+    int width = 0;
+    if (box->count() > 0) {
+        const QFontMetrics metrics(list->font());
+        int widest = 0;
+        for (int row = 0; row < box->count(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(box->itemText(row)));
+        // The text's margins inside its item, the list's frame, and the scroll bar of a long list.
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        width = std::max(list->sizeHintForColumn(0), widest + 2 * margin) + 2 * list->frameWidth();
+        if (box->count() > box->maxVisibleItems())
+            width += list->verticalScrollBar()->sizeHint().width();
+    }
+    list->setMinimumWidth(width);
+}
+
 void frmHighScanner::slot_SetIndexCaptureCamera(int index)
 {
+    // The box may be narrower than the name.
+    ui->scanner_device->setToolTip(ui->scanner_device->currentText());
     if (index < 0 || index >= ui->scanner_device->count())
         return;
     const QString name = ui->scanner_device->currentData().toString();

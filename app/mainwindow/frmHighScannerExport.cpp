@@ -188,10 +188,11 @@ QString frmHighScanner::exportSuccessQuestion(const QString& text, const QString
     QStringList names;
     for (int i = 0; i < skipped.size() && i < kNamesShown; ++i)
         names.append(QFileInfo(skipped.at(i)).fileName());
-    QString list = names.join(QStringLiteral(", "));
-    if (skipped.size() > kNamesShown)
-        list += QStringLiteral(", ...");
-    return tr("EXPORT_SUCCESS_SKIPPED").arg(skipped.size()).arg(list);
+    // A cut list has a sentence of its own in each language, so that its "..." (or the
+    // language's word for it) is not followed by the sentence's full stop.
+    const QString sentence = skipped.size() > kNamesShown ? tr("EXPORT_SUCCESS_SKIPPED_MORE")
+                                                          : tr("EXPORT_SUCCESS_SKIPPED");
+    return sentence.arg(skipped.size()).arg(names.join(QStringLiteral(", ")));
 }
 
 void frmHighScanner::onExportResultSlot(int exportType, QString path, QStringList skipped)

@@ -27,7 +27,8 @@ OpenUrlHook& openUrlHook()
 }
 
 QStringList askHook(FileDialogRequest::Kind kind, QWidget* parent, const QString& caption,
-                    const QString& dir, const QString& filter)
+                    const QString& dir, const QString& filter,
+                    QFileDialog::Options options = QFileDialog::Options())
 {
     FileDialogRequest request;
     request.kind = kind;
@@ -35,6 +36,7 @@ QStringList askHook(FileDialogRequest::Kind kind, QWidget* parent, const QString
     request.caption = caption;
     request.dir = dir;
     request.filter = filter;
+    request.options = options;
     return fileDialogHook()(request);
 }
 
@@ -88,7 +90,8 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
                              QFileDialog::Options options)
 {
     if (fileDialogHook())
-        return first(askHook(FileDialogRequest::ExistingDirectory, parent, caption, dir, QString()));
+        return first(
+            askHook(FileDialogRequest::ExistingDirectory, parent, caption, dir, QString(), options));
     return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }
 

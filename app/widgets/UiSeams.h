@@ -27,6 +27,8 @@ struct FileDialogRequest
     QString caption;
     QString dir;
     QString filter;
+    // What the real dialog would be given (folder choosers only).
+    QFileDialog::Options options;
 };
 
 // Answers a file dialog: the chosen paths (one for OpenFile, SaveFile and ExistingDirectory), or an

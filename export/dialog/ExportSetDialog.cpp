@@ -165,8 +165,10 @@ void ExportSetDialog::on_btnExport_clicked()
 
 void ExportSetDialog::on_btnSelectFile_clicked()
 {
+    // A folder reached through a link is kept under the name the operator chose.
     const QString folder = UiSeams::getExistingDirectory(
-        this, QCoreApplication::translate("ExportSetDialog", "SELECT_PATH"), ui->txtFilePath->text());
+        this, QCoreApplication::translate("ExportSetDialog", "SELECT_PATH"), ui->txtFilePath->text(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (folder.isEmpty())
         return;
     savePath = folder + QLatin1Char('/');

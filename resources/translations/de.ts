@@ -395,6 +395,10 @@
         <source>EXPORT_SUCCESS_SKIPPED</source>
         <translation>Export erfolgreich, %1 übersprungen: %2. Öffnen?</translation>
     </message>
+    <message>
+        <source>EXPORT_SUCCESS_SKIPPED_MORE</source>
+        <translation>Export erfolgreich, %1 übersprungen: %2, ... Öffnen?</translation>
+    </message>
 </context>
 <context>
     <name>frmMessageBox</name>

@@ -395,6 +395,10 @@
         <source>EXPORT_SUCCESS_SKIPPED</source>
         <translation>Export succeeded, %1 skipped: %2. Open it?</translation>
     </message>
+    <message>
+        <source>EXPORT_SUCCESS_SKIPPED_MORE</source>
+        <translation>Export succeeded, %1 skipped: %2, ... Open it?</translation>
+    </message>
 </context>
 <context>
     <name>frmMessageBox</name>

@@ -61,7 +61,7 @@
     </message>
     <message>
         <source>COLORTYPE</source>
-        <translation>カラー</translation>
+        <translation>カラーモード</translation>
     </message>
     <message>
         <source>COLOUR</source>
@@ -394,6 +394,10 @@
     <message>
         <source>EXPORT_SUCCESS_SKIPPED</source>
         <translation>エクスポートしました。%1 件スキップ：%2。開きますか？</translation>
+    </message>
+    <message>
+        <source>EXPORT_SUCCESS_SKIPPED_MORE</source>
+        <translation>エクスポートしました。%1 件スキップ：%2 など。開きますか？</translation>
     </message>
 </context>
 <context>

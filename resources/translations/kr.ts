@@ -395,6 +395,10 @@
         <source>EXPORT_SUCCESS_SKIPPED</source>
         <translation>내보냈습니다. %1개 건너뜀: %2. 여시겠습니까?</translation>
     </message>
+    <message>
+        <source>EXPORT_SUCCESS_SKIPPED_MORE</source>
+        <translation>내보냈습니다. %1개 건너뜀: %2 등. 여시겠습니까?</translation>
+    </message>
 </context>
 <context>
     <name>frmMessageBox</name>
@@ -404,7 +408,7 @@
     </message>
     <message>
         <source>MSG_QUESTION</source>
-        <translation>확인</translation>
+        <translation>질문</translation>
     </message>
     <message>
         <source>MSG_WARNING</source>

@@ -395,6 +395,10 @@
         <source>EXPORT_SUCCESS_SKIPPED</source>
         <translation>导出成功，跳过 %1 张：%2。是否打开？</translation>
     </message>
+    <message>
+        <source>EXPORT_SUCCESS_SKIPPED_MORE</source>
+        <translation>导出成功，跳过 %1 张：%2 等。是否打开？</translation>
+    </message>
 </context>
 <context>
     <name>frmMessageBox</name>

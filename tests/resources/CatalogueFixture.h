@@ -145,6 +145,8 @@ inline const Text kTexts[] = {
 
     // Export that skipped pictures
     QV_ALL("frmHighScanner", "EXPORT_SUCCESS_SKIPPED", "Export succeeded, %1 skipped: %2. Open it?"),
+    QV_ALL("frmHighScanner", "EXPORT_SUCCESS_SKIPPED_MORE",
+           "Export succeeded, %1 skipped: %2, ... Open it?"),
 
     // Message box
     QV_ALL("frmMessageBox", "MSG_INFO", "Prompt"),

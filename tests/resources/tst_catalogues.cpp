@@ -175,6 +175,44 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
+    // Words the operator sees side by side differ in every language: the colour label and the
+    // colour box's first entry, the question box's title and its two buttons.
+    void neighboursDiffer_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        const struct {
+            const char* what;
+            const char* context;
+            const char* first;
+            const char* second;
+        } pairs[] = {
+            {"colour label and first entry", "frmHighScanner", "COLORTYPE", "COLOUR"},
+            {"question title and confirm", "frmMessageBox", "MSG_QUESTION", "MSG_CONFIRM"},
+            {"question title and cancel", "frmMessageBox", "MSG_QUESTION", "MSG_CANCAL"},
+        };
+        for (const auto& c : fixture::kCatalogues)
+            for (const auto& p : pairs)
+                QTest::addRow("%s %s", c.code, p.what)
+                    << QString::fromLatin1(c.resource) << QByteArray(p.context)
+                    << QByteArray(p.first) << QByteArray(p.second);
+    }
+    void neighboursDiffer()
+    {
+        QFETCH(QString, resource);
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        QTranslator tr;
+        QVERIFY(tr.load(resource));
+        const QString a = tr.translate(context.constData(), first.constData());
+        const QString b = tr.translate(context.constData(), second.constData());
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        QVERIFY2(a != b, qPrintable(a));
+    }
+
     void previewMenuWordForWord()
     {
         for (const auto& c : fixture::kCatalogues) {

@@ -1,9 +1,9 @@
 // The main window's camera side against the real device library and its virtual cameras: the
 // poll and the selection chain (first camera opened at its first size without a click, order
-// changes, a camera plugged in front, unplugging and replugging, odd resolution texts), the option
-// controls and brightness steps, a picture folder chosen in the window reaching the library, a
-// language change resetting the library's options, and every answer of the library through the
-// result callback.
+// changes, a long camera name, a camera plugged in front, unplugging and replugging, odd
+// resolution texts), the option controls and brightness steps, a picture folder chosen in the
+// window reaching the library, a language change resetting the library's options, and every
+// answer of the library through the result callback.
 
 #include "CameraMainOperation.h"
 #include "DeviceSeams.h"
@@ -18,7 +18,9 @@
 #include "BoxRecorder.h"
 #include "QvTest.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -26,14 +28,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSemaphore>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextCodec>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-
 #include <vector>
 
 using Camera = QorVistolenVirtualCamera;
@@ -248,6 +252,53 @@ private slots:
             QVERIFY(sameSize(Camera::currentSize(b), 1024, 768));
         else
             QVERIFY(sameSize(Camera::currentSize(a), 1280, 720));
+    }
+
+    // A name longer than the box: the box keeps the form's width, its open list shows the whole
+    // name, and the box's tool tip is the whole name of the chosen camera. Styles differ: Fusion
+    // widens a box's list by itself, Windows keeps it to the box's width.
+    void aLongCameraNameIsShownWhole_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "Fusion";
+        QTest::newRow("Windows") << "Windows";
+    }
+    void aLongCameraNameIsShownWhole()
+    {
+        QFETCH(QString, style);
+        QVERIFY(QStyleFactory::keys().contains(style));
+        const QString before = QApplication::style()->objectName();
+        QApplication::setStyle(QStyleFactory::create(style));
+        const auto restore = qScopeGuard([before] { QApplication::setStyle(before); });
+        const QString longName = QStringLiteral("Virtual Document Camera on the second desk hub");
+        Camera::plug(cameraNamed(longName.toUtf8().constData(), kSizesC));
+        Camera::plug(cameraNamed("Camera A", kSizesA));
+        makeWindow();
+        m_window->timerSlot();
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        auto* box = child<QComboBox>("scanner_device");
+        QCOMPARE(itemsOf(box), QStringList({longName, "Camera A"}));
+        QCOMPARE(box->toolTip(), longName);
+
+        QAbstractItemView* list = box->view();
+        const int nameWidth = list->fontMetrics().horizontalAdvance(longName);
+        QCOMPARE(box->maximumWidth(), 180);
+        QVERIFY(box->width() <= 180);
+        QVERIFY2(nameWidth > box->width(), "the name must be wider than the box");
+        const int boxWidth = box->width();
+        box->showPopup();
+        QTRY_VERIFY(list->isVisible());
+        const QModelIndex first = list->model()->index(0, 0);
+        QVERIFY2(list->viewport()->width() >= nameWidth,
+                 qPrintable(QStringLiteral("list %1, name %2").arg(list->viewport()->width()).arg(nameWidth)));
+        QVERIFY(list->viewport()->width() >= list->sizeHintForIndex(first).width());
+        box->hidePopup();
+        QCOMPARE(box->width(), boxWidth);
+
+        // The tool tip follows the chosen camera.
+        box->setCurrentIndex(1);
+        QCOMPARE(box->toolTip(), QStringLiteral("Camera A"));
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
     }
 
     void aCameraPluggedInFrontTakesOver()

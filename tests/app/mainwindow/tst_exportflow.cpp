@@ -498,21 +498,44 @@ private slots:
         QCOMPARE(m_opened.size(), 1);
     }
 
+    // Three names at most; a cut list ends in the language's own way, never in "...." (the
+    // sentence's full stop after the list's dots).
     void theSkippedListIsShort_data()
     {
+        QTest::addColumn<QByteArray>("language"); // the window's slot that switches to it
         QTest::addColumn<QStringList>("skipped");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << QStringList() << "Export succeeded. Are you sure you want to open it?";
-        QTest::newRow("three") << QStringList{"/a/1.jpg", "/b/2.png", "3.bmp"}
+        const QStringList three{"/a/1.jpg", "/b/2.png", "3.bmp"};
+        const QStringList five{"/a/1.jpg", "/b/2.png", "3.bmp", "4.jpg", "5.jpg"};
+        QTest::newRow("none") << QByteArray("slot_ChangeLang_En") << QStringList()
+                              << "Export succeeded. Are you sure you want to open it?";
+        QTest::newRow("three") << QByteArray("slot_ChangeLang_En") << three
                                << "Export succeeded, 3 skipped: 1.jpg, 2.png, 3.bmp. Open it?";
-        QTest::newRow("five") << QStringList{"/a/1.jpg", "/b/2.png", "3.bmp", "4.jpg", "5.jpg"}
-                              << "Export succeeded, 5 skipped: 1.jpg, 2.png, 3.bmp, .... Open it?";
+        QTest::newRow("five") << QByteArray("slot_ChangeLang_En") << five
+                              << "Export succeeded, 5 skipped: 1.jpg, 2.png, 3.bmp, ... Open it?";
+        QTest::newRow("German three")
+            << QByteArray("slot_ChangeLang_De") << three
+            << "Export erfolgreich, 3 übersprungen: 1.jpg, 2.png, 3.bmp. Öffnen?";
+        QTest::newRow("German five")
+            << QByteArray("slot_ChangeLang_De") << five
+            << "Export erfolgreich, 5 übersprungen: 1.jpg, 2.png, 3.bmp, ... Öffnen?";
+        QTest::newRow("Korean five")
+            << QByteArray("slot_ChangeLang_Ko") << five
+            << "내보냈습니다. 5개 건너뜀: 1.jpg, 2.png, 3.bmp 등. 여시겠습니까?";
+        QTest::newRow("Japanese five")
+            << QByteArray("slot_ChangeLang_Jp") << five
+            << "エクスポートしました。5 件スキップ：1.jpg, 2.png, 3.bmp など。開きますか？";
+        QTest::newRow("Chinese five")
+            << QByteArray("slot_ChangeLang_Zh") << five
+            << "导出成功，跳过 5 张：1.jpg, 2.png, 3.bmp 等。是否打开？";
     }
     void theSkippedListIsShort()
     {
+        QFETCH(QByteArray, language);
         QFETCH(QStringList, skipped);
         QFETCH(QString, text);
         makeWindow();
+        QVERIFY(QMetaObject::invokeMethod(m_window, language.constData()));
         QCOMPARE(frmHighScanner::exportSuccessQuestion(m_window->texts().EXPORT_SUCCESS_OPEN, skipped),
                  text);
     }

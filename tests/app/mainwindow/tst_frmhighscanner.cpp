@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,13 @@ QString textIn(const QString& code, const char* key)
     QTranslator english;
     english.load(ShellRules::catalogueFor(QStringLiteral("en")));
     return english.translate("frmHighScanner", key);
+}
+
+// The cancel button as Qt draws it in its own dialogs.
+QString cancelButtonText()
+{
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    return buttons.button(QDialogButtonBox::Cancel)->text();
 }
 
 QStringList itemsOf(const QComboBox* combo)
@@ -118,6 +126,7 @@ private slots:
         ShellSeams::setTerminateHook({});
         ShellSeams::setMenuHook({});
         ShellSeams::setCatalogueHook({});
+        ShellSeams::setQtTranslationsHook({});
         UiSeams::setModalHook({});
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         QDir::setCurrent(m_suiteFolder);
@@ -320,6 +329,55 @@ private slots:
         QCOMPARE(child<QComboBox>("scanner_colortype")->itemText(0),
                  textIn(QStringLiteral("de"), "COLOUR"));
         QVERIFY(action("actionLangDe")->isChecked());
+    }
+
+    // Qt's own dialogs speak the chosen language where Qt's translations folder has its
+    // catalogue: from the start, after a switch, and back in English after the switch to English.
+    void qtOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("start");  // the system locale of the first start
+        QTest::addColumn<QString>("chosen"); // the language action then triggered, or none
+        QTest::addColumn<bool>("qtFolder");  // Qt's translations folder holds its catalogues
+        QTest::addColumn<QString>("cancel"); // Qt's "Cancel" button
+        QTest::addColumn<QString>("folder"); // the folder chooser's "Directory:" label
+        QTest::newRow("English") << "en_US" << "actionLangEn" << true << "Cancel" << "Directory:";
+        QTest::newRow("Chinese") << "en_US" << "actionLangZh" << true << "取消" << "目录：";
+        QTest::newRow("Korean") << "en_US" << "actionLangKo" << true << "취소" << "디렉터리:";
+        QTest::newRow("German") << "en_US" << "actionLangDe" << true << "Abbrechen"
+                                << "Verzeichnis:";
+        QTest::newRow("Japanese") << "en_US" << "actionLangJp" << true << "キャンセル"
+                                  << "ディレクトリ:";
+        QTest::newRow("German from the start") << "de_DE" << "" << true << "Abbrechen"
+                                               << "Verzeichnis:";
+        QTest::newRow("German without Qt's catalogue")
+            << "en_US" << "actionLangDe" << false << "Cancel" << "Directory:";
+    }
+    void qtOwnTextsFollowTheLanguage()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, chosen);
+        QFETCH(bool, qtFolder);
+        QFETCH(QString, cancel);
+        QFETCH(QString, folder);
+        const QString empty = QDir::currentPath() + QStringLiteral("/no-qt-catalogues");
+        QVERIFY(QDir().mkpath(empty));
+        if (!qtFolder)
+            ShellSeams::setQtTranslationsHook([empty] { return empty; });
+        ShellSeams::setSystemLocaleHook([start] { return QLocale(start); });
+        makeWindow();
+        if (!chosen.isEmpty())
+            action(chosen.toLatin1().constData())->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(cancelButtonText(), cancel);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"), folder);
+        // The program's own texts are in the language either way.
+        QCOMPARE(m_window->texts().MSG_WANTREMOVE, textIn(m_window->languageCode(), "MSG_WANTREMOVE"));
+
+        action("actionLangEn")->trigger();
+        QCOMPARE(cancelButtonText(), QStringLiteral("Cancel"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"),
+                 QStringLiteral("Directory:"));
     }
 
     void thePictureFolderIsSettled_data()

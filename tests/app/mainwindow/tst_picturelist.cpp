@@ -696,6 +696,8 @@ private slots:
         QCOMPARE(m_fx.seams.dialogs[1].kind, UiSeams::FileDialogRequest::ExistingDirectory);
         QCOMPARE(m_fx.seams.dialogs[1].caption, QStringLiteral("Select path"));
         QCOMPARE(m_fx.seams.dialogs[1].dir, before);
+        QCOMPARE(m_fx.seams.dialogs[1].options,
+                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         QCOMPARE(edit->text(), chosen + QLatin1Char('/'));
         QCOMPARE(QSettings(path(QStringLiteral("config.ini")), QSettings::IniFormat)
                      .value(QStringLiteral("PicPath"))

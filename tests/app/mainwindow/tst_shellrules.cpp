@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
 
@@ -23,25 +24,38 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("catalogue");
-        QTest::newRow("en") << "en" << ":image/qt_en_US.qm";
-        QTest::newRow("zh") << "zh" << ":image/qt_zh_CN.qm";
-        QTest::newRow("kr") << "kr" << ":image/qt_ko_KR.qm";
-        QTest::newRow("de") << "de" << ":image/qt_de_DE.qm";
-        QTest::newRow("jp") << "jp" << ":image/qt_ja_JP.qm";
-        QTest::newRow("ko is no code") << "ko" << ":image/qt_en_US.qm";
-        QTest::newRow("case counts") << "ZH" << ":image/qt_en_US.qm";
-        QTest::newRow("empty") << "" << ":image/qt_en_US.qm";
+        QTest::addColumn<QString>("qtCatalogue"); // Qt's own, for its dialogs; none for English
+        QTest::newRow("en") << "en" << ":image/qt_en_US.qm" << "";
+        QTest::newRow("zh") << "zh" << ":image/qt_zh_CN.qm" << "qt_zh_CN";
+        QTest::newRow("kr") << "kr" << ":image/qt_ko_KR.qm" << "qt_ko";
+        QTest::newRow("de") << "de" << ":image/qt_de_DE.qm" << "qt_de";
+        QTest::newRow("jp") << "jp" << ":image/qt_ja_JP.qm" << "qt_ja";
+        QTest::newRow("ko is no code") << "ko" << ":image/qt_en_US.qm" << "";
+        QTest::newRow("case counts") << "ZH" << ":image/qt_en_US.qm" << "";
+        QTest::newRow("empty") << "" << ":image/qt_en_US.qm" << "";
     }
     void catalogues()
     {
         QFETCH(QString, code);
         QFETCH(QString, catalogue);
+        QFETCH(QString, qtCatalogue);
         QCOMPARE(ShellRules::catalogueFor(code), catalogue);
         // The name without the slash after the colon reaches the compiled catalogue.
         QVERIFY(QFile::exists(catalogue));
         QTranslator translator;
         QVERIFY(translator.load(catalogue));
         QVERIFY(!translator.translate("frmHighScanner", "QOR_VERSION").isEmpty());
+
+        QCOMPARE(ShellRules::qtCatalogueFor(code), qtCatalogue);
+        if (qtCatalogue.isEmpty())
+            return;
+        // Debian's Qt translations carry it (qttranslations5-l10n), with the button texts.
+        const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+        QVERIFY2(QFile::exists(folder + QLatin1Char('/') + qtCatalogue + QStringLiteral(".qm")),
+                 qPrintable(folder));
+        QTranslator qt;
+        QVERIFY(qt.load(qtCatalogue, folder));
+        QVERIFY(!qt.translate("QPlatformTheme", "Cancel").isEmpty());
     }
 
     void firstLanguage_data()

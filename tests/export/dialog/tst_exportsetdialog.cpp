@@ -263,6 +263,8 @@ private slots:
         QCOMPARE(asked.dir, QStringLiteral("/old/"));
         QCOMPARE(asked.caption, QStringLiteral("SELECT_PATH"));
         QCOMPARE(asked.parent, &dialog);
+        // The chosen folder keeps the name it was reached by, also through a link.
+        QCOMPARE(asked.options, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().at(0).toInt(), 2);
         QCOMPARE(changes.first().at(1).toString(), QStringLiteral("/home/me/scans/"));
