@@ -1,6 +1,13 @@
 // Capture: SetCapture to the "takecapture" record at 3264x2448 with automatic cut, background,
 // black-edge and noise removal on, saved as JPEG; against a bare decode of the same frame plus
-// cv::imwrite at quality 100.
+// cv::imwrite at quality 100. Also, steadier than wall time on a busy machine, the processor time
+// of the whole process (every thread, the camera's included) and its minor page faults per
+// capture: a job that touches fresh whole-frame memory pays for it in faults, which on a virtual
+// or busy machine cost more than the work done in that memory.
+//
+// QV_BENCH_TRIM=1 hands the process's free memory back to the system before each capture
+// (qv::trimWorkingSet, not timed), as the program does after each picture it adds and each camera
+// poll: what the library frees between captures then has to be faulted in again by the next one.
 
 #include "BenchHost.h"
 
@@ -41,8 +48,13 @@ int main(int argc, char** argv)
     const QByteArray jpeg = vcap::VirtualCameraHub::mjpgFrame(host.setup, 3264, 2448);
     const QString basePath = QDir(host.pictures.path()).filePath("baseline.jpg");
 
-    std::vector<double> ours, theirs;
+    const bool trim = qEnvironmentVariableIsSet("QV_BENCH_TRIM");
+    std::vector<double> ours, theirs, cpu, faults;
     for (int i = 0; i < runs + 1; ++i) {
+        if (trim)
+            qv::trimWorkingSet();
+        const long faults0 = bench::minorFaults(RUSAGE_SELF);
+        const double cpu0 = bench::processCpu();
         const double t0 = bench::now();
         host.dev.SetCapture();
         bench::RecordCopy record;
@@ -51,6 +63,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const double spent = bench::now() - t0;
+        const double used = bench::processCpu() - cpu0;
+        const long faulted = bench::minorFaults(RUSAGE_SELF) - faults0;
         // QV_BENCH_KEEP names a file that receives the first saved capture, to compare the saved
         // picture between builds.
         if (i == 0 && qEnvironmentVariableIsSet("QV_BENCH_KEEP"))
@@ -63,10 +77,16 @@ int main(int argc, char** argv)
         }
         ours.push_back(spent);
         theirs.push_back(base);
+        cpu.push_back(used);
+        faults.push_back(double(faulted));
     }
-    std::printf("capture 3264x2448, auto cut + background + black edge + noise, JPEG; median of %d\n", runs);
+    std::printf("capture 3264x2448, auto cut + background + black edge + noise, JPEG; median of %d%s\n", runs,
+                trim ? "; free memory handed back before each" : "");
     bench::report("SetCapture to record (ms)", bench::median(ours) * 1000, bench::median(theirs) * 1000, "ms",
                   "<= 3");
+    std::printf("%-46s project %9.2f ms\n", "  processor time per capture (median)", bench::median(cpu) * 1000);
+    std::printf("%-46s project %9.0f  (most %.0f)\n", "  minor page faults per capture (median)", bench::median(faults),
+                *std::max_element(faults.begin(), faults.end()));
     host.dev.closeCamera();
     return 0;
 }

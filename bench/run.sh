@@ -27,6 +27,7 @@ if [ $quick = 1 ]; then
   "$root/$build/bench/bench_framepath" 15 2>&1 | filter
   "$root/$build/bench/bench_preview" 3 2>&1 | filter
   "$root/$build/bench/bench_capture" 3 2>&1 | filter
+  QV_BENCH_TRIM=1 "$root/$build/bench/bench_capture" 3 2>&1 | filter
   "$root/$build/bench/bench_codes" 8 2>&1 | filter
   "$root/$build/bench/bench_memory" 15 2>&1 | filter
   "$root/$build/bench/bench_export" 3 2>&1 | filter
@@ -39,6 +40,7 @@ else
   "$root/$build/bench/bench_framepath" 40 2>&1 | filter
   "$root/$build/bench/bench_preview" 10 2>&1 | filter
   "$root/$build/bench/bench_capture" 10 2>&1 | filter
+  QV_BENCH_TRIM=1 "$root/$build/bench/bench_capture" 10 2>&1 | filter
   "$root/$build/bench/bench_codes" 40 2>&1 | filter
   "$root/$build/bench/bench_memory" 60 2>&1 | filter
   "$root/$build/bench/bench_export" 7 2>&1 | filter

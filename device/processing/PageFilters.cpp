@@ -16,12 +16,46 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace qv::proc {
 
 namespace {
+
+// The whole-image working pictures; a slot has one user at a time, and nothing that leaves this
+// file refers to one.
+enum class Scratch { Lines, Mask, Grey, Mean, Above, Below, Page, Count };
+
+} // namespace
+
+struct PageScratch::Pictures
+{
+    cv::Mat pictures[static_cast<int>(Scratch::Count)];
+    // The grey-value counts of the border lines' bands.
+    std::vector<int> greyCounts;
+};
+
+PageScratch::PageScratch()
+    : m_pictures(std::make_unique<Pictures>())
+{
+}
+
+PageScratch::~PageScratch() = default;
+
+std::size_t PageScratch::bytes() const
+{
+    std::size_t total = m_pictures->greyCounts.capacity() * sizeof(int);
+    for (const cv::Mat& picture : m_pictures->pictures)
+        total += picture.total() * picture.elemSize();
+    return total;
+}
+
+namespace {
+
+// The pictures lent to the calling thread by a PageScratchScope, if any.
+thread_local PageScratch::Pictures* t_lent = nullptr;
 
 constexpr double kDetectionThreshold = 80.0;
 constexpr int kAdaptiveBlock = 179;
@@ -303,25 +337,28 @@ const GammaGrey& gammaGrey()
     return table;
 }
 
-// Whole-image scratch pictures of the calling thread, kept from one capture to the next: a fresh
-// picture of a camera frame's size costs thousands of page faults, which in a virtual machine
-// or on a busy one take longer than the work done in it. A slot has one user at a time; nothing
-// that leaves this file refers to one.
-enum class Scratch { Lines, Mask, Grey, Mean, Above, Below, Page, Count };
+// The working pictures of the calling thread: those lent to it, else its own, which last as long
+// as the thread. A fresh picture of a camera frame's size costs thousands of page faults, which
+// in a virtual machine or on a busy one take longer than the work done in it.
+PageScratch::Pictures& scratchPictures()
+{
+    if (t_lent)
+        return *t_lent;
+    thread_local PageScratch::Pictures own;
+    return own;
+}
 
 cv::Mat& scratch(Scratch slot)
 {
-    thread_local cv::Mat pictures[static_cast<int>(Scratch::Count)];
-    return pictures[static_cast<int>(slot)];
+    return scratchPictures().pictures[static_cast<int>(slot)];
 }
 
-// The grey-value counts of the border lines' bands, kept the same way: freeing a buffer of this
-// size (some 600 kB) at the top of the heap let the allocator hand back the pages of the whole-image
-// buffers freed before it, and a two-core capture spent some 60 ms faulting them in again.
+// Kept like the pictures: freeing a buffer of this size (some 600 kB) at the top of the heap let
+// the allocator hand back the pages of the whole-image buffers freed before it, and a two-core
+// capture spent some 60 ms faulting them in again.
 std::vector<int>& greyCounts()
 {
-    thread_local std::vector<int> counts;
-    return counts;
+    return scratchPictures().greyCounts;
 }
 
 // The gamma-corrected grey values of `image` into `grey` (already of its size), in bands on every
@@ -851,6 +888,17 @@ void backgroundPixel(unsigned char* pixel, const unsigned char* sharp, unsigned 
     }
     if (mask == 255)
         pixel[0] = pixel[1] = pixel[2] = 255;
+}
+
+PageScratchScope::PageScratchScope(PageScratch& scratch)
+    : m_previous(t_lent)
+{
+    t_lent = scratch.m_pictures.get();
+}
+
+PageScratchScope::~PageScratchScope()
+{
+    t_lent = m_previous;
 }
 
 void deleteBackgroundColor(cv::Mat& image)

@@ -2,16 +2,55 @@
 
 // Page detection and the two cleanup filters (background-colour removal and
 // black-edge removal), with the border mask and gamma correction they share. Plain functions
-// over 8-bit cv::Mat; colour images are 3 channels stored blue, green, red. They keep no state
-// and may run on any thread at the same time on different images.
+// over 8-bit cv::Mat; colour images are 3 channels stored blue, green, red. They keep nothing
+// from one call to the next but their working pictures (PageScratch) and may run on any thread at
+// the same time on different images.
 
 #include <opencv2/core.hpp>
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace qv::proc {
+
+// The whole-image working pictures of the routines below (some 42 MB for a 3264x2448 frame),
+// allocated when first needed and reused from then on. A thread works in its own set, freed when
+// the thread ends, unless a PageScratchScope lends it one. A worker that starts a new thread for
+// each job lends them all one set that it keeps: a set freed with its thread is handed back to the
+// system when the program trims its memory (after each picture it adds), and the next job would
+// fault it in again, some 8600 pages. A set serves one thread at a time.
+class PageScratch
+{
+public:
+    PageScratch();
+    ~PageScratch();
+    PageScratch(const PageScratch&) = delete;
+    PageScratch& operator=(const PageScratch&) = delete;
+
+    // Bytes of the pictures held.
+    std::size_t bytes() const;
+
+    struct Pictures;
+
+private:
+    friend class PageScratchScope;
+    std::unique_ptr<Pictures> m_pictures;
+};
+
+// Lends `scratch` to the routines below on the calling thread until the scope ends.
+class PageScratchScope
+{
+public:
+    explicit PageScratchScope(PageScratch& scratch);
+    ~PageScratchScope();
+    PageScratchScope(const PageScratchScope&) = delete;
+    PageScratchScope& operator=(const PageScratchScope&) = delete;
+
+private:
+    PageScratch::Pictures* m_previous;
+};
 
 // Grey conversion of the page processing: OpenCV's RGB-to-grey applied to the stored BGR order, so
 // grey = 0.299 blue + 0.587 green + 0.114 red (red and blue weights exchanged on purpose).

@@ -103,6 +103,7 @@ void ScanOperation::run()
         source.reset();
     }
 
+    const PageScratchScope scratch(m_pageScratch);
     ScanResult result = runScanJob(settings, frame);
     frame.release();
 

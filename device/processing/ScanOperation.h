@@ -16,6 +16,7 @@
 
 #include "processing/FrameSource.h"
 #include "processing/HandlerImage.h"
+#include "processing/PageFilters.h"
 #include "processing/ScanJob.h"
 
 #include <QList>
@@ -108,6 +109,9 @@ private:
     // The full-size picture a decoded frame source is written into, kept from job to job so that
     // a capture does not touch fresh memory for it. Worker thread only, under m_mutex.
     cv::Mat m_decodeBuffer;
+    // The page filters' working pictures, kept the same way and lent to each job: a job runs on a
+    // new thread, whose own set would be freed when it ends. Worker thread only, under m_mutex.
+    qv::proc::PageScratch m_pageScratch;
     HandlerImage m_handlerImage; // not used by the worker
 
     mutable QMutex m_settingsMutex;

@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <thread>
+
 using namespace qv::proc;
 
 Q_DECLARE_METATYPE(cv::Vec3b)
@@ -449,6 +451,67 @@ private slots:
         QCOMPARE(cv::norm(maskOne, maskMany, cv::NORM_INF), 0.0);
         QCOMPARE(cv::norm(bgOne, bgMany, cv::NORM_INF), 0.0);
         QVERIFY(cv::countNonZero(maskOne) > 0);
+    }
+
+    // The capture worker runs each job on a new thread and lends the filters one set of working
+    // pictures for all of them: the set outlives each thread, the next job reuses it, the pixels
+    // are those of a thread's own set, and once the scope ends the thread works in its own again.
+    void lentScratchOutlivesTheJobThread_data()
+    {
+        QTest::addColumn<int>("routine");
+        QTest::newRow("page search") << 0;
+        QTest::newRow("background") << 1;
+        QTest::newRow("black edge") << 2;
+        QTest::newRow("page search beside background") << 3;
+    }
+    void lentScratchOutlivesTheJobThread()
+    {
+        QFETCH(int, routine);
+        const auto run = [routine](cv::Mat& image) {
+            switch (routine) {
+            case 0:
+                return detectDocument(image);
+            case 1:
+                deleteBackgroundColor(image);
+                return cv::RotatedRect();
+            case 2:
+                deleteBlackEdge(image);
+                return cv::RotatedRect();
+            default:
+                return detectDocumentAndDeleteBackground(image);
+            }
+        };
+        const cv::Mat frame = fixtures::tiltedPage(8);
+        cv::Mat own = frame.clone();
+        const cv::RotatedRect ownPage = run(own);
+
+        PageScratch scratch;
+        QCOMPARE(scratch.bytes(), std::size_t(0));
+        std::size_t held = 0;
+        for (int job = 0; job < 2; ++job) {
+            cv::Mat lent = frame.clone();
+            cv::RotatedRect lentPage;
+            std::thread worker([&] {
+                const PageScratchScope scope(scratch);
+                lentPage = run(lent);
+            });
+            worker.join();
+            QVERIFY2(scratch.bytes() >= frame.total(), qPrintable(QString::number(scratch.bytes())));
+            if (job == 0)
+                held = scratch.bytes();
+            QCOMPARE(scratch.bytes(), held);
+            QCOMPARE(cv::norm(lent, own, cv::NORM_INF), 0.0);
+            QCOMPARE(lentPage.center, ownPage.center);
+            QCOMPARE(lentPage.size, ownPage.size);
+            QCOMPARE(lentPage.angle, ownPage.angle);
+        }
+
+        {
+            const PageScratchScope scope(scratch);
+        }
+        cv::Mat other = fixtures::tiltedPage(-12, cv::Size(300, 200), cv::Size(500, 400));
+        run(other);
+        QCOMPARE(scratch.bytes(), held);
     }
 };
 
