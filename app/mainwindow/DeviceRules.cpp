@@ -47,14 +47,6 @@ QString saveStartFolder(const QString& lastFilePath, const QString& picture)
     return lastFilePath;
 }
 
-bool isSameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
 QRect onePageTarget(const QRect& viewport, const QSize& picture)
 {
     const int top = 20;

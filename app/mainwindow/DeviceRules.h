@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window's camera and capture rules as plain functions: reading a resolution text, the
-// brightness steps, the start folder of the save dialogs, whether two names are the same file,
-// and the one-page PDF of a single picture.
+// brightness steps, the start folder of the save dialogs and the one-page PDF of a single
+// picture.
 
 #include <QRect>
 #include <QSize>
@@ -29,10 +29,6 @@ int nextBrightStep(int step);
 // an existing file; the picture's folder when `lastFilePath` is empty and the picture is a file;
 // otherwise `lastFilePath` itself.
 QString saveStartFolder(const QString& lastFilePath, const QString& picture);
-
-// True when both names lead to one existing file, however they are spelt (relative parts, "..",
-// doubled separators, symbolic links).
-bool isSameFile(const QString& a, const QString& b);
 
 // Where a picture goes on a PDF page whose painter viewport is `viewport` (device units): from
 // the top 20, a picture wider than the viewport scaled to its full width with its aspect ratio

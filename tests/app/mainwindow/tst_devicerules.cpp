@@ -1,5 +1,5 @@
 // The camera and capture rules of the main window: resolution texts, brightness steps, the save
-// dialogs' start folder, one file under two spellings, and the one-page PDF with its failures.
+// dialogs' start folder, and the one-page PDF with its failures.
 
 #include "DeviceRules.h"
 
@@ -120,25 +120,6 @@ private slots:
                  cwd + QStringLiteral("/exports/"));
         QCOMPARE(saveStartFolder(QStringLiteral("/no/such/"), picture), QStringLiteral("/no/such/"));
         QCOMPARE(saveStartFolder(QString(), cwd + QStringLiteral("/missing.jpg")), QString());
-    }
-
-    void isSameFile()
-    {
-        const QString cwd = QDir::currentPath();
-        QVERIFY(QDir().mkpath(cwd + QStringLiteral("/out")));
-        const QString picture = writePicture(cwd + QStringLiteral("/out/p.jpg"), QSize(8, 8));
-        QVERIFY(!picture.isEmpty());
-        QVERIFY(QFile::link(cwd + QStringLiteral("/out"), cwd + QStringLiteral("/linked")));
-        using DeviceRules::isSameFile;
-        QVERIFY(isSameFile(picture, picture));
-        QVERIFY(isSameFile(cwd + QStringLiteral("/out/../out/p.jpg"), picture));
-        QVERIFY(isSameFile(cwd + QStringLiteral("//out/./p.jpg"), picture));
-        QVERIFY(isSameFile(cwd + QStringLiteral("/linked/p.jpg"), picture));
-        QVERIFY(isSameFile(QStringLiteral("out/p.jpg"), picture));
-        QVERIFY(!isSameFile(cwd + QStringLiteral("/out/p.pdf"), picture));
-        QVERIFY(!isSameFile(cwd + QStringLiteral("/out/P.jpg"), picture));
-        QVERIFY(!isSameFile(QString(), picture));
-        QVERIFY(!isSameFile(cwd + QStringLiteral("/none"), cwd + QStringLiteral("/none")));
     }
 
     void onePageTarget_data()
