@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
+
+class QIODevice;
 
 namespace DeviceRules {
 
@@ -35,10 +38,15 @@ QString saveStartFolder(const QString& lastFilePath, const QString& picture);
 // (height truncated), a narrower one centred at its own size.
 QRect onePageTarget(const QRect& viewport, const QSize& picture);
 
-// Writes the picture at `picture` as a one-page A4 PDF at 300 dots per inch to `target`. True
-// only when the document is complete: the picture loaded, the painter ended without error, the
-// file was written and closed and is not empty. On failure whatever stood at `target` before is
-// left as it was.
+// Writes what `render` puts into the device it is given to `target`, through a file beside it
+// that takes the name only once it is complete. True only when `render` answered true, wrote
+// something, and all of it reached the file; otherwise whatever stood at `target` before is left
+// as it was.
+bool writeRendered(const QString& target, const std::function<bool(QIODevice* out)>& render);
+
+// Writes the picture at `picture` as a one-page A4 PDF at 300 dots per inch to `target`
+// (writeRendered). True only when the document is complete: the picture loaded, the painter
+// ended without error and the whole document was written.
 bool writeOnePagePdf(const QString& picture, const QString& target);
 
 } // namespace DeviceRules

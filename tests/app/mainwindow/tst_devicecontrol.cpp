@@ -16,6 +16,7 @@
 #include "frmHighScanner.h"
 
 #include "BoxRecorder.h"
+#include "FileSizeLimit.h"
 #include "QvTest.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@
 #include <QSettings>
 #include <QTextCodec>
 
+#include <memory>
 #include <vector>
 
 using Camera = QorVistolenVirtualCamera;
@@ -648,25 +650,30 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("pictureKept");
         QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("diskLeft"); // file-size limit in bytes; 0: none
         QTest::newRow("pdf") << "exportpdf" << "<cwd>/docs/out.pdf"
                              << QStringList({"info:Export succeeded"}) << false
-                             << "<cwd>/docs/out.pdf";
+                             << "<cwd>/docs/out.pdf" << 0;
         QTest::newRow("pdf into a missing folder")
             << "exportpdf" << "<cwd>/nowhere/out.pdf" << QStringList({"error:Export failed"})
-            << true << "";
+            << true << "" << 0;
         QTest::newRow("pdf onto the picture spelt otherwise")
-            << "exportpdf" << "<cwd>/docs/../pics/./page.jpg" << QStringList() << true << "";
-        QTest::newRow("pdf cancelled") << "exportpdf" << "" << QStringList() << true << "";
+            << "exportpdf" << "<cwd>/docs/../pics/./page.jpg" << QStringList() << true << "" << 0;
+        // The disk fills up while the document is written: the picture is kept.
+        QTest::newRow("pdf onto a full disk")
+            << "exportpdf" << "<cwd>/docs/out.pdf" << QStringList({"error:Export failed"}) << true
+            << "" << 1024;
+        QTest::newRow("pdf cancelled") << "exportpdf" << "" << QStringList() << true << "" << 0;
         QTest::newRow("image") << "exportimg" << "<cwd>/docs/moved.jpg"
                                << QStringList({"info:Export succeeded"}) << false
-                               << "<cwd>/docs/moved.jpg";
+                               << "<cwd>/docs/moved.jpg" << 0;
         QTest::newRow("image onto a taken name")
             << "exportimg" << "<cwd>/docs/taken.jpg" << QStringList({"error:Export failed"})
-            << true << "";
+            << true << "" << 0;
         QTest::newRow("image onto the picture spelt otherwise")
             << "exportimg" << "<cwd>//pics/page.jpg" << QStringList({"info:Export succeeded"})
-            << true << "";
-        QTest::newRow("image cancelled") << "exportimg" << "" << QStringList() << true << "";
+            << true << "" << 0;
+        QTest::newRow("image cancelled") << "exportimg" << "" << QStringList() << true << "" << 0;
     }
     void theSavedPictureExports()
     {
@@ -675,6 +682,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(bool, pictureKept);
         QFETCH(QString, written);
+        QFETCH(int, diskLeft);
         const QString cwd = QDir::currentPath();
         answer.replace(QStringLiteral("<cwd>"), cwd);
         written.replace(QStringLiteral("<cwd>"), cwd);
@@ -703,7 +711,14 @@ private slots:
             return answer.isEmpty() ? QStringList() : QStringList({answer});
         });
         qvtest::BoxRecorder recorder;
-        m_window->takeCaptureSlot(op, picture);
+        {
+            std::unique_ptr<qvtest::FileSizeLimit> limit;
+            if (diskLeft > 0) {
+                limit.reset(new qvtest::FileSizeLimit(rlim_t(diskLeft)));
+                QVERIFY(limit->ok());
+            }
+            m_window->takeCaptureSlot(op, picture);
+        }
 
         QCOMPARE(requests.size(), 1);
         const bool pdf = op == QLatin1String("exportpdf");
