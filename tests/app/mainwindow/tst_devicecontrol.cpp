@@ -1,9 +1,9 @@
 // The main window's camera side against the real device library and its virtual cameras: the
 // poll and the selection chain (first camera opened at its first size without a click, order
-// changes, a camera plugged in front, unplugging and replugging, odd resolution texts), the option
-// controls and brightness steps, a picture folder chosen in the window reaching the library, a
-// language change resetting the library's options, and every answer of the library through the
-// result callback.
+// changes, a camera plugged in front, unplugging and replugging, odd resolution texts), the camera
+// closing and reopening as the window hides and comes back, the option controls and brightness
+// steps, a picture folder chosen in the window reaching the library, a language change resetting
+// the library's options, and every answer of the library through the result callback.
 
 #include "CameraMainOperation.h"
 #include "DeviceSeams.h"
@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTextCodec>
 
 #include <memory>
@@ -162,6 +163,7 @@ private slots:
         QCoreApplication::processEvents();
         DeviceSeams::setCameraListHook({});
         UiSeams::setFileDialogHook({});
+        ShellSeams::setTrayAvailableHook([] { return true; });
         g_isClosing = false;
         PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         QDir::setCurrent(m_suiteFolder);
@@ -318,6 +320,65 @@ private slots:
         QVERIFY(!overlayShown());
         QVERIFY(!m_window->cameraOperation()->isRunning());
         QVERIFY(m_window->device()->isCameraOpen());
+    }
+
+    // The camera follows the window: hiding it closes an open camera, and showing it again
+    // reopens the camera at the size chosen before. Without a tray the close button minimises
+    // instead, and un-minimising reopens.
+    void theCameraFollowsTheWindow_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("hide"); // "close button" or "tray hide"
+        QTest::addColumn<QString>("show"); // how the window comes back; empty: it stays away
+        QTest::newRow("close button") << true << "close button" << "";
+        QTest::newRow("tray hide") << true << "tray hide" << "";
+        QTest::newRow("tray display") << true << "tray hide" << "tray display";
+        QTest::newRow("tray icon click") << true << "close button" << "tray click";
+        QTest::newRow("second start while hidden") << true << "close button" << "second start";
+        QTest::newRow("un-minimised without a tray") << false << "close button" << "un-minimise";
+    }
+    void theCameraFollowsTheWindow()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QString, hide);
+        QFETCH(QString, show);
+        ShellSeams::setTrayAvailableHook([tray] { return tray; });
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        // Not the first size, so that reopening at the first one would show.
+        child<QComboBox>("scanner_imagesize")->setCurrentIndex(2);
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 640, 480),
+                                  state(a).constData(), 30000);
+        qvtest::BoxRecorder boxes;
+        auto action = [this](const char* name) {
+            return m_window->findChild<QAction*>(QLatin1String(name));
+        };
+
+        if (hide == QLatin1String("tray hide"))
+            action("actionHidden")->trigger();
+        else
+            child<QPushButton>("btnMenu_Close")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_window->device()->isCameraOpen() && looksClosed(),
+                                  state(a).constData(), 30000);
+        QCOMPARE(m_window->isVisible() && !m_window->isMinimized(), false);
+
+        if (show == QLatin1String("tray display"))
+            action("actionDisplay")->trigger();
+        else if (show == QLatin1String("tray click"))
+            emit m_window->findChild<QSystemTrayIcon*>()->activated(QSystemTrayIcon::Trigger);
+        else if (show == QLatin1String("second start"))
+            m_window->slot_handleMessage(QStringLiteral("raise_window_noop"));
+        else if (show == QLatin1String("un-minimise"))
+            m_window->showNormal();
+        if (!show.isEmpty()) {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_window->device()->isCameraOpen() && looksOpen()
+                                          && sameSize(Camera::currentSize(a), 640, 480),
+                                      state(a).constData(), 30000);
+            QVERIFY(m_window->isVisible() && !m_window->isMinimized());
+        }
+        QCOMPARE(boxes.shown, QStringList());
     }
 
     void manualFocusDisablesEverythingUntilItsAnswer()
