@@ -1,5 +1,6 @@
 #include "DeviceRules.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -47,14 +48,6 @@ QString saveStartFolder(const QString& lastFilePath, const QString& picture)
     return lastFilePath;
 }
 
-bool isSameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
 QRect onePageTarget(const QRect& viewport, const QSize& picture)
 {
     const int top = 20;
@@ -65,35 +58,41 @@ QRect onePageTarget(const QRect& viewport, const QSize& picture)
     return QRect((viewport.width() - picture.width()) / 2, top, picture.width(), picture.height());
 }
 
+bool writeRendered(const QString& target, const std::function<bool(QIODevice* out)>& render)
+{
+    // Rendered in memory first: after a short write QPdfWriter drops the rest of the document
+    // and still ends without an error, so a file it wrote directly could be cut short unseen.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !render(&buffer) || bytes.isEmpty())
+        return false;
+    // Written under a temporary name and put in place only when complete, so that a failure
+    // never leaves a broken document, nor replaces one the operator had. QSaveFile::commit()
+    // puts the file in place even when its last buffered bytes could not be written, hence the
+    // flush first; a file not committed is thrown away.
+    QSaveFile file(target);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+           && file.commit();
+}
+
 bool writeOnePagePdf(const QString& picture, const QString& target)
 {
     const QImage image(picture);
     if (image.isNull())
         return false;
-    // Written under a temporary name and put in place only when complete, so that a failure
-    // never leaves a broken document, nor replaces one the operator had.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    bool painted = false;
-    {
-        QPdfWriter writer(&file);
+    return writeRendered(target, [&image](QIODevice* out) {
+        QPdfWriter writer(out);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setResolution(300);
         QPageLayout layout = writer.pageLayout();
         layout.setMargins(QMarginsF(20, 20, 20, 20));
         writer.setPageLayout(layout);
         QPainter painter;
-        if (painter.begin(&writer)) {
-            painter.drawImage(onePageTarget(painter.viewport(), image.size()), image);
-            painted = painter.end();
-        }
-    }
-    if (!painted || file.error() != QFileDevice::NoError || file.size() <= 0) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit() && QFileInfo(target).size() > 0;
+        if (!painter.begin(&writer))
+            return false;
+        painter.drawImage(onePageTarget(painter.viewport(), image.size()), image);
+        return painter.end();
+    });
 }
 
 } // namespace DeviceRules

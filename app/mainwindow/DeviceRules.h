@@ -1,15 +1,18 @@
 #pragma once
 
 // The main window's camera and capture rules as plain functions: reading a resolution text, the
-// brightness steps, the start folder of the save dialogs, whether two names are the same file,
-// and the one-page PDF of a single picture.
+// brightness steps, the start folder of the save dialogs and the one-page PDF of a single
+// picture.
 
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
+
+class QIODevice;
 
 namespace DeviceRules {
 
@@ -30,19 +33,20 @@ int nextBrightStep(int step);
 // otherwise `lastFilePath` itself.
 QString saveStartFolder(const QString& lastFilePath, const QString& picture);
 
-// True when both names lead to one existing file, however they are spelt (relative parts, "..",
-// doubled separators, symbolic links).
-bool isSameFile(const QString& a, const QString& b);
-
 // Where a picture goes on a PDF page whose painter viewport is `viewport` (device units): from
 // the top 20, a picture wider than the viewport scaled to its full width with its aspect ratio
 // (height truncated), a narrower one centred at its own size.
 QRect onePageTarget(const QRect& viewport, const QSize& picture);
 
-// Writes the picture at `picture` as a one-page A4 PDF at 300 dots per inch to `target`. True
-// only when the document is complete: the picture loaded, the painter ended without error, the
-// file was written and closed and is not empty. On failure whatever stood at `target` before is
-// left as it was.
+// Writes what `render` puts into the device it is given to `target`, through a file beside it
+// that takes the name only once it is complete. True only when `render` answered true, wrote
+// something, and all of it reached the file; otherwise whatever stood at `target` before is left
+// as it was.
+bool writeRendered(const QString& target, const std::function<bool(QIODevice* out)>& render);
+
+// Writes the picture at `picture` as a one-page A4 PDF at 300 dots per inch to `target`
+// (writeRendered). True only when the document is complete: the picture loaded, the painter
+// ended without error and the whole document was written.
 bool writeOnePagePdf(const QString& picture, const QString& target);
 
 } // namespace DeviceRules

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::atomic<bool> g_running[3] = {{false}, {false}, {false}};
+// One flag per kind of write.
+std::atomic<bool> g_running[1] = {{false}};
 
 std::mutex g_mutex;
 std::map<int, std::function<bool()>> g_checks;

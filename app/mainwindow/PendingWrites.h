@@ -1,8 +1,8 @@
 #pragma once
 
-// Writes of operator files that are under way on other threads: an export, a capture that the
-// device library is still saving, a text export. The exit path lets them finish (within a bound)
-// before it ends the process, so that exit never leaves a half-written file.
+// Writes of operator files that are under way on other threads: an export (through a check), a
+// capture that the device library is still saving. The exit path lets them finish (within a
+// bound) before it ends the process, so that exit never leaves a half-written file.
 //
 // Threads: setRunning, addCheck, removeCheck and isBusy from any thread; waitUntilIdle on the GUI
 // thread (it delivers the thread's queued events while it waits, so that answers coming back from
@@ -12,7 +12,7 @@
 
 namespace PendingWrites {
 
-enum class Kind { Export, Capture, TextExport };
+enum class Kind { Capture };
 
 // Marks a write of this kind as running or over. A capture is running from its request until the
 // library's answer for it arrives, whatever that answer says.

@@ -1,9 +1,9 @@
 #pragma once
 
 // The numbered rules of the picture list and the record bar: thumbnail sizes, the select-all
-// looks, the count label, the name label, start folders of the save dialogs, the import's
-// duplicate check and the record-time display. Plain functions without state; the main window
-// calls them and tests check them with tables.
+// looks, the count label, the name label, start folders of the save dialogs, whether two names are
+// one file, the import's duplicate check and the record-time display. Plain functions without
+// state; the main window calls them and tests check them with tables.
 
 #include <QSize>
 #include <QString>

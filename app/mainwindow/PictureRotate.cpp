@@ -126,7 +126,9 @@ Result turnFile(const QString& path, Turn turn, Method* method)
     if (!target.open(QIODevice::WriteOnly))
         return Result::NotSaved;
     // An unfinished QSaveFile is thrown away when it goes out of scope, the old file untouched.
-    if (target.write(turned) != turned.size() || !target.commit())
+    // commit() would put the file in place even when its last buffered bytes could not be
+    // written, hence the flush first.
+    if (target.write(turned) != turned.size() || !target.flush() || !target.commit())
         return Result::NotSaved;
     if (method)
         *method = used;

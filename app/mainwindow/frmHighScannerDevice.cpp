@@ -9,6 +9,7 @@
 #include "DeviceSeams.h"
 #include "LoadPicMainOperation.h"
 #include "PendingWrites.h"
+#include "PictureListRules.h"
 #include "QorVistolenDev.h"
 #include "UiSeams.h"
 #include "frmHighScannerForm.h"
@@ -621,7 +622,7 @@ void frmHighScanner::exportCapturedImage(const QString& path)
         return;
     m_settings->setValue(QLatin1String(kLastFilePathKey),
                          QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
-    if (!DeviceRules::isSameFile(chosen, path)) {
+    if (!PictureListRules::isSameFile(chosen, path)) {
         if (!QFile::copy(path, chosen)) {
             showErrorMessage(m_texts.EXPORT_FAILED);
             return;
@@ -648,7 +649,7 @@ void frmHighScanner::exportCapturedPdf(const QString& path)
     m_settings->setValue(QLatin1String(kLastFilePathKey),
                          QFileInfo(chosen).absolutePath() + QLatin1Char('/'));
     // Writing over the picture itself would destroy the page it is made from.
-    if (DeviceRules::isSameFile(chosen, path))
+    if (PictureListRules::isSameFile(chosen, path))
         return;
     // The picture goes only once its document is complete.
     if (!DeviceRules::writeOnePagePdf(path, chosen)) {

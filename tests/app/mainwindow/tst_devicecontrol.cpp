@@ -1,9 +1,10 @@
 // The main window's camera side against the real device library and its virtual cameras: the
 // poll and the selection chain (first camera opened at its first size without a click, order
 // changes, a long camera name, a camera plugged in front, unplugging and replugging, odd
-// resolution texts), the option controls and brightness steps, a picture folder chosen in the
-// window reaching the library, a language change resetting the library's options, and every
-// answer of the library through the result callback.
+// resolution texts), the poll and a camera choice waiting for a running camera command, the camera
+// closing and reopening as the window hides and comes back, the option controls and brightness
+// steps, a picture folder chosen in the window reaching the library, a language change resetting
+// the library's options, and every answer of the library through the result callback.
 
 #include "CameraMainOperation.h"
 #include "DeviceSeams.h"
@@ -16,6 +17,7 @@
 #include "frmHighScanner.h"
 
 #include "BoxRecorder.h"
+#include "FileSizeLimit.h"
 #include "QvTest.h"
 
 #include <QAbstractItemView>
@@ -33,10 +35,12 @@
 #include <QSemaphore>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QSystemTrayIcon>
 #include <QTextCodec>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -169,6 +173,7 @@ private slots:
         QCoreApplication::processEvents();
         DeviceSeams::setCameraListHook({});
         UiSeams::setFileDialogHook({});
+        ShellSeams::setTrayAvailableHook([] { return true; });
         g_isClosing = false;
         PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         QDir::setCurrent(m_suiteFolder);
@@ -372,6 +377,65 @@ private slots:
         QVERIFY(!overlayShown());
         QVERIFY(!m_window->cameraOperation()->isRunning());
         QVERIFY(m_window->device()->isCameraOpen());
+    }
+
+    // The camera follows the window: hiding it closes an open camera, and showing it again
+    // reopens the camera at the size chosen before. Without a tray the close button minimises
+    // instead, and un-minimising reopens.
+    void theCameraFollowsTheWindow_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("hide"); // "close button" or "tray hide"
+        QTest::addColumn<QString>("show"); // how the window comes back; empty: it stays away
+        QTest::newRow("close button") << true << "close button" << "";
+        QTest::newRow("tray hide") << true << "tray hide" << "";
+        QTest::newRow("tray display") << true << "tray hide" << "tray display";
+        QTest::newRow("tray icon click") << true << "close button" << "tray click";
+        QTest::newRow("second start while hidden") << true << "close button" << "second start";
+        QTest::newRow("un-minimised without a tray") << false << "close button" << "un-minimise";
+    }
+    void theCameraFollowsTheWindow()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QString, hide);
+        QFETCH(QString, show);
+        ShellSeams::setTrayAvailableHook([tray] { return tray; });
+        int a = 0;
+        openOnCameraA(&a);
+        if (QTest::currentTestFailed())
+            return;
+        // Not the first size, so that reopening at the first one would show.
+        child<QComboBox>("scanner_imagesize")->setCurrentIndex(2);
+        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 640, 480),
+                                  state(a).constData(), 30000);
+        qvtest::BoxRecorder boxes;
+        auto action = [this](const char* name) {
+            return m_window->findChild<QAction*>(QLatin1String(name));
+        };
+
+        if (hide == QLatin1String("tray hide"))
+            action("actionHidden")->trigger();
+        else
+            child<QPushButton>("btnMenu_Close")->click();
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_window->device()->isCameraOpen() && looksClosed(),
+                                  state(a).constData(), 30000);
+        QCOMPARE(m_window->isVisible() && !m_window->isMinimized(), false);
+
+        if (show == QLatin1String("tray display"))
+            action("actionDisplay")->trigger();
+        else if (show == QLatin1String("tray click"))
+            emit m_window->findChild<QSystemTrayIcon*>()->activated(QSystemTrayIcon::Trigger);
+        else if (show == QLatin1String("second start"))
+            m_window->slot_handleMessage(QStringLiteral("raise_window_noop"));
+        else if (show == QLatin1String("un-minimise"))
+            m_window->showNormal();
+        if (!show.isEmpty()) {
+            QTRY_VERIFY2_WITH_TIMEOUT(m_window->device()->isCameraOpen() && looksOpen()
+                                          && sameSize(Camera::currentSize(a), 640, 480),
+                                      state(a).constData(), 30000);
+            QVERIFY(m_window->isVisible() && !m_window->isMinimized());
+        }
+        QCOMPARE(boxes.shown, QStringList());
     }
 
     void manualFocusDisablesEverythingUntilItsAnswer()
@@ -776,25 +840,30 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<bool>("pictureKept");
         QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("diskLeft"); // file-size limit in bytes; 0: none
         QTest::newRow("pdf") << "exportpdf" << "<cwd>/docs/out.pdf"
                              << QStringList({"info:Export succeeded"}) << false
-                             << "<cwd>/docs/out.pdf";
+                             << "<cwd>/docs/out.pdf" << 0;
         QTest::newRow("pdf into a missing folder")
             << "exportpdf" << "<cwd>/nowhere/out.pdf" << QStringList({"error:Export failed"})
-            << true << "";
+            << true << "" << 0;
         QTest::newRow("pdf onto the picture spelt otherwise")
-            << "exportpdf" << "<cwd>/docs/../pics/./page.jpg" << QStringList() << true << "";
-        QTest::newRow("pdf cancelled") << "exportpdf" << "" << QStringList() << true << "";
+            << "exportpdf" << "<cwd>/docs/../pics/./page.jpg" << QStringList() << true << "" << 0;
+        // The disk fills up while the document is written: the picture is kept.
+        QTest::newRow("pdf onto a full disk")
+            << "exportpdf" << "<cwd>/docs/out.pdf" << QStringList({"error:Export failed"}) << true
+            << "" << 1024;
+        QTest::newRow("pdf cancelled") << "exportpdf" << "" << QStringList() << true << "" << 0;
         QTest::newRow("image") << "exportimg" << "<cwd>/docs/moved.jpg"
                                << QStringList({"info:Export succeeded"}) << false
-                               << "<cwd>/docs/moved.jpg";
+                               << "<cwd>/docs/moved.jpg" << 0;
         QTest::newRow("image onto a taken name")
             << "exportimg" << "<cwd>/docs/taken.jpg" << QStringList({"error:Export failed"})
-            << true << "";
+            << true << "" << 0;
         QTest::newRow("image onto the picture spelt otherwise")
             << "exportimg" << "<cwd>//pics/page.jpg" << QStringList({"info:Export succeeded"})
-            << true << "";
-        QTest::newRow("image cancelled") << "exportimg" << "" << QStringList() << true << "";
+            << true << "" << 0;
+        QTest::newRow("image cancelled") << "exportimg" << "" << QStringList() << true << "" << 0;
     }
     void theSavedPictureExports()
     {
@@ -803,6 +872,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(bool, pictureKept);
         QFETCH(QString, written);
+        QFETCH(int, diskLeft);
         const QString cwd = QDir::currentPath();
         answer.replace(QStringLiteral("<cwd>"), cwd);
         written.replace(QStringLiteral("<cwd>"), cwd);
@@ -831,7 +901,14 @@ private slots:
             return answer.isEmpty() ? QStringList() : QStringList({answer});
         });
         qvtest::BoxRecorder recorder;
-        m_window->takeCaptureSlot(op, picture);
+        {
+            std::unique_ptr<qvtest::FileSizeLimit> limit;
+            if (diskLeft > 0) {
+                limit.reset(new qvtest::FileSizeLimit(rlim_t(diskLeft)));
+                QVERIFY(limit->ok());
+            }
+            m_window->takeCaptureSlot(op, picture);
+        }
 
         QCOMPARE(requests.size(), 1);
         const bool pdf = op == QLatin1String("exportpdf");

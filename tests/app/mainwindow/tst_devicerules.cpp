@@ -1,5 +1,5 @@
 // The camera and capture rules of the main window: resolution texts, brightness steps, the save
-// dialogs' start folder, one file under two spellings, and the one-page PDF with its failures.
+// dialogs' start folder, and the one-page PDF with its failures.
 
 #include "DeviceRules.h"
 
@@ -122,25 +122,6 @@ private slots:
         QCOMPARE(saveStartFolder(QString(), cwd + QStringLiteral("/missing.jpg")), QString());
     }
 
-    void isSameFile()
-    {
-        const QString cwd = QDir::currentPath();
-        QVERIFY(QDir().mkpath(cwd + QStringLiteral("/out")));
-        const QString picture = writePicture(cwd + QStringLiteral("/out/p.jpg"), QSize(8, 8));
-        QVERIFY(!picture.isEmpty());
-        QVERIFY(QFile::link(cwd + QStringLiteral("/out"), cwd + QStringLiteral("/linked")));
-        using DeviceRules::isSameFile;
-        QVERIFY(isSameFile(picture, picture));
-        QVERIFY(isSameFile(cwd + QStringLiteral("/out/../out/p.jpg"), picture));
-        QVERIFY(isSameFile(cwd + QStringLiteral("//out/./p.jpg"), picture));
-        QVERIFY(isSameFile(cwd + QStringLiteral("/linked/p.jpg"), picture));
-        QVERIFY(isSameFile(QStringLiteral("out/p.jpg"), picture));
-        QVERIFY(!isSameFile(cwd + QStringLiteral("/out/p.pdf"), picture));
-        QVERIFY(!isSameFile(cwd + QStringLiteral("/out/P.jpg"), picture));
-        QVERIFY(!isSameFile(QString(), picture));
-        QVERIFY(!isSameFile(cwd + QStringLiteral("/none"), cwd + QStringLiteral("/none")));
-    }
-
     void onePageTarget_data()
     {
         QTest::addColumn<QRect>("viewport");
@@ -186,15 +167,22 @@ private slots:
     void failuresLeaveNothing_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("picture missing") << "missing";
-        QTest::newRow("picture not an image") << "garbage";
-        QTest::newRow("folder missing") << "no folder";
-        QTest::newRow("folder locked") << "locked";
-        QTest::newRow("disk full") << "full";
+        QTest::addColumn<int>("diskLeft"); // file-size limit in bytes; 0: none
+        QTest::newRow("picture missing") << "missing" << 0;
+        QTest::newRow("picture not an image") << "garbage" << 0;
+        QTest::newRow("folder missing") << "no folder" << 0;
+        QTest::newRow("folder locked") << "locked" << 0;
+        // Far below any PDF of the page, and past its first kilobytes.
+        QTest::newRow("disk full") << "full" << 256;
+        QTest::newRow("disk full after the first kilobytes") << "full" << 4096;
+        QTest::newRow("disk full under a small document") << "small" << 1024;
+        QTest::newRow("painter fails") << "painter" << 0;
+        QTest::newRow("document empty") << "empty" << 0;
     }
     void failuresLeaveNothing()
     {
         QFETCH(QString, fault);
+        QFETCH(int, diskLeft);
         QString picture = writePicture(QStringLiteral("page.jpg"), QSize(1200, 900));
         QVERIFY(!picture.isEmpty());
         QVERIFY(QDir().mkpath(QStringLiteral("docs")));
@@ -220,13 +208,29 @@ private slots:
             lock.reset(new qvtest::LockedFolder(QStringLiteral("docs")));
             if (!lock->locked())
                 QSKIP("the folder cannot be locked here (chattr +i unsupported)");
-        } else {
-            // Far below any PDF of the page.
-            limit.reset(new qvtest::FileSizeLimit(256));
+        }
+        if (diskLeft > 0) {
+            limit.reset(new qvtest::FileSizeLimit(rlim_t(diskLeft)));
             QVERIFY(limit->ok());
         }
-        QVERIFY(!DeviceRules::writeOnePagePdf(picture, target));
+        bool written = true;
+        if (fault == QLatin1String("small")) {
+            // Small enough to be held back in the file's buffer until the end.
+            written = DeviceRules::writeRendered(target, [](QIODevice* out) {
+                return out->write(QByteArray(2048, 'x')) == 2048;
+            });
+        } else if (fault == QLatin1String("painter")) {
+            written = DeviceRules::writeRendered(target, [](QIODevice* out) {
+                out->write("%PDF-1.4\n");
+                return false;
+            });
+        } else if (fault == QLatin1String("empty")) {
+            written = DeviceRules::writeRendered(target, [](QIODevice*) { return true; });
+        } else {
+            written = DeviceRules::writeOnePagePdf(picture, target);
+        }
         limit.reset();
+        QVERIFY(!written);
         lock.reset();
         if (fault == QLatin1String("no folder"))
             QVERIFY(!QFile::exists(target));

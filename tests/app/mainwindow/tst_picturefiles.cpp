@@ -1,13 +1,14 @@
 // Picture files of the list: thumbnails read at thumbnail size (their sizes and their look against
 // a full decode scaled down), the reader pool, and quarter turns in place (lossless JPEG against
 // jpegtran, JPEG sizes that need a decode, PNG and BMP, densities kept, unreadable files and files
-// that cannot be replaced).
+// that cannot be replaced or written whole).
 
 #include "PictureDensity.h"
 #include "PictureListRules.h"
 #include "PictureRotate.h"
 #include "PictureThumbnail.h"
 
+#include "FileSizeLimit.h"
 #include "LockedFolder.h"
 #include "QvTest.h"
 
@@ -371,33 +372,47 @@ private slots:
                  PictureRotate::Result::Unreadable);
     }
 
+    // The old file stays whole when the new one cannot be put in place (an immutable file) or
+    // cannot be written whole (a disk that fills up half-way, for a file that goes out in one
+    // piece and for one small enough to be held back until the end).
     void fileThatCannotBeReplacedStaysWhole_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("lossless jpg") << "locked.jpg" << QSize(320, 240);
-        QTest::newRow("decoded jpg") << "locked-odd.jpg" << QSize(101, 77);
-        QTest::newRow("png") << "locked.png" << QSize(64, 48);
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("lossless jpg") << "locked.jpg" << QSize(320, 240) << "locked";
+        QTest::newRow("decoded jpg") << "locked-odd.jpg" << QSize(101, 77) << "locked";
+        QTest::newRow("png") << "locked.png" << QSize(64, 48) << "locked";
+        QTest::newRow("lossless jpg, disk full") << "full.jpg" << QSize(1280, 960) << "full";
+        QTest::newRow("small png, disk full") << "full.png" << QSize(16, 12) << "full";
     }
     void fileThatCannotBeReplacedStaysWhole()
     {
         QFETCH(QString, name);
         QFETCH(QSize, size);
-        const QString folder = path(QStringLiteral("locked-") + QFileInfo(name).completeBaseName()
+        QFETCH(QString, fault);
+        const QString folder = path(fault + QLatin1Char('-') + QFileInfo(name).completeBaseName()
                                     + QFileInfo(name).suffix());
         QVERIFY(QDir().mkpath(folder));
         const QString file = folder + QLatin1Char('/') + name;
         const QByteArray bytes =
             encode(testPicture(size), QFileInfo(name).suffix().toLatin1().constData(), 300);
         QVERIFY(writeFile(file, bytes));
-        {
+        PictureRotate::Result result = PictureRotate::Result::Turned;
+        if (fault == QLatin1String("locked")) {
             qvtest::LockedFile lock(file);
             if (!lock.locked())
                 QSKIP("chattr +i is not supported here (needs root and a file system with the "
                       "immutable attribute), so no file can be made unreplaceable for root");
-            QCOMPARE(PictureRotate::turnFile(file, Turn::Right), PictureRotate::Result::NotSaved);
-            QCOMPARE(readFile(file), bytes);
+            result = PictureRotate::turnFile(file, Turn::Right);
+        } else {
+            QVERIFY(bytes.size() > 512);
+            qvtest::FileSizeLimit limit(256);
+            QVERIFY(limit.ok());
+            result = PictureRotate::turnFile(file, Turn::Right);
         }
+        QCOMPARE(result, PictureRotate::Result::NotSaved);
+        QCOMPARE(readFile(file), bytes);
         // Nothing half-written is left beside it.
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList({name}));

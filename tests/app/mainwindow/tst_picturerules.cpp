@@ -168,13 +168,20 @@ private slots:
         QVERIFY(writeFile(picture, "x"));
         QVERIFY(writeFile(here + QStringLiteral("/pics/b.jpg"), "x"));
         QVERIFY(QFile::link(picture, here + QStringLiteral("/pics/link.jpg")));
+        QVERIFY(QFile::link(here + QStringLiteral("/pics"), here + QStringLiteral("/linked")));
 
         QVERIFY(isSameFile(picture, picture));
         QVERIFY(isSameFile(picture, here + QStringLiteral("/pics/sub/../a.jpg")));
         QVERIFY(isSameFile(picture, here + QStringLiteral("//pics/./a.jpg")));
         QVERIFY(isSameFile(picture, here + QStringLiteral("/pics/link.jpg")));
+        QVERIFY(isSameFile(here + QStringLiteral("/linked/a.jpg"), picture));
+        QVERIFY(isSameFile(QStringLiteral("pics/a.jpg"), picture));
         QVERIFY(!isSameFile(picture, here + QStringLiteral("/pics/b.jpg")));
+        QVERIFY(!isSameFile(picture, here + QStringLiteral("/pics/A.jpg")));
         QVERIFY(!isSameFile(picture, here + QStringLiteral("/pics/missing.jpg")));
+        QVERIFY(!isSameFile(here + QStringLiteral("/pics/missing.jpg"),
+                            here + QStringLiteral("/pics/missing.jpg")));
+        QVERIFY(!isSameFile(QString(), picture));
         QVERIFY(!isSameFile(QString(), QString()));
     }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QThread>
 
 #include <algorithm>
 
@@ -173,6 +174,15 @@ private slots:
         const qint64 shown = millisOf(shownTime());
         QVERIFY2(shown >= (seen - startTook) / 2, qPrintable(shownTime()));
         QVERIFY2(shown <= sinceBeforeStart.elapsed(), qPrintable(shownTime()));
+
+        // Ticks that come while the GUI thread is busy are lost, the clock's time is not: after
+        // the thread was held for two seconds, the next time shown is at least two seconds on
+        // (ticks added up would show 69 ms more). A busier machine only makes it later.
+        const qint64 beforeHold = millisOf(shownTime());
+        QThread::msleep(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(millisOf(shownTime()) != beforeHold, 60000);
+        QVERIFY2(millisOf(shownTime()) >= beforeHold + 2000,
+                 qPrintable(QStringLiteral("%1 before, %2 after").arg(beforeHold).arg(shownTime())));
 
         // Closing the bar asks first; not confirmed, the recording goes on.
         m_fx.seams.boxAnswers << 0;

@@ -107,6 +107,8 @@ private slots:
     void titleChildKeepsItsClick();
     void borderShowsResizeCursor();
     void suspendAndResume();
+    void resumeLeavesTheOperatorsChoice_data();
+    void resumeLeavesTheOperatorsChoice();
     void backgroundPaintedWithoutCompositor_data() { addKinds(); }
     void backgroundPaintedWithoutCompositor();
 };
@@ -386,6 +388,37 @@ void tst_Frameless::suspendAndResume()
     SleepNotifier::instance()->prepareForSleep(false);
     QTest::qWait(0);
     QVERIFY(normal.isMinimized());
+}
+
+// What the operator did with a window between suspend and resume stands: resuming restores only
+// a window that is still minimised.
+void tst_Frameless::resumeLeavesTheOperatorsChoice_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<int>("state");
+    QTest::newRow("still minimised") << "" << true << int(Qt::WindowNoState);
+    QTest::newRow("restored by the operator") << "maximise" << true << int(Qt::WindowMaximized);
+    QTest::newRow("hidden by the operator") << "hide" << false << int(Qt::WindowMinimized);
+}
+
+void tst_Frameless::resumeLeavesTheOperatorsChoice()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, visible);
+    QFETCH(int, state);
+    FramelessMainWindow window;
+    QVERIFY(showAt(&window, QRect(100, 100, 400, 300)));
+    SleepNotifier::instance()->prepareForSleep(true);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 10000);
+    if (meanwhile == QLatin1String("maximise"))
+        window.showMaximized();
+    else if (meanwhile == QLatin1String("hide"))
+        window.hide();
+
+    SleepNotifier::instance()->prepareForSleep(false);
+    QCOMPARE(window.isVisible(), visible);
+    QTRY_COMPARE_WITH_TIMEOUT(int(window.windowState() & ~Qt::WindowActive), state, 10000);
 }
 
 void tst_Frameless::backgroundPaintedWithoutCompositor()
