@@ -136,7 +136,9 @@ QString safeSettingsFile(const QString& path)
         return path;
     qWarning() << "settings: left out lines of" << path << "that this program never writes";
     QSaveFile save(path);
-    if (save.open(QIODevice::WriteOnly) && save.write(clean) == clean.size() && save.commit())
+    // commit() puts the file in place even when its last buffered bytes could not be written (a
+    // full disk); the flush tells first.
+    if (save.open(QIODevice::WriteOnly) && save.write(clean) == clean.size() && save.flush() && save.commit())
         return path;
     qWarning() << "settings: cannot write" << path << "back; starting from empty settings";
     // Nothing can be made below an existing file, so this name is never read nor written.

@@ -5,6 +5,7 @@
 
 #include "QvTest.h"
 
+#include "FileSizeLimit.h"
 #include "LockedFolder.h"
 
 #include <QDateTime>
@@ -14,6 +15,8 @@
 #include <QLibraryInfo>
 #include <QSettings>
 #include <QTranslator>
+
+#include <memory>
 
 class TestShellRules : public QObject
 {
@@ -194,22 +197,42 @@ private slots:
                  path + QStringLiteral(".missing"));
     }
 
-    // Where the file cannot be written back, the settings start empty, in memory only.
+    void aFileThatCannotBeWrittenBackIsNotRead_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("immutable folder") << false;
+        QTest::newRow("disk full half-way") << true;
+    }
+
+    // Where the file cannot be written back whole, it keeps its bytes and the settings start
+    // empty, in memory only.
     void aFileThatCannotBeWrittenBackIsNotRead()
     {
+        QFETCH(bool, diskFull);
         const QString folder = QDir::currentPath() + QStringLiteral("/locked");
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/config.ini");
-        const QByteArray text("PicPath=@Variant(\\0\\0\\0\\x41)\nlang=de\n");
+        QByteArray text("PicPath=@Variant(\\0\\0\\0\\x41)\nlang=de\n");
+        for (int i = 0; i < 20; ++i)
+            text += "ImgPath=/home/operator/pictures/exported/" + QByteArray::number(i) + "/\n";
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text);
         file.close();
-        qvtest::LockedFolder lock(folder);
-        if (!lock.locked())
-            QSKIP("chattr +i is not available here");
+        std::unique_ptr<qvtest::LockedFolder> lock;
+        std::unique_ptr<qvtest::FileSizeLimit> limit;
+        if (diskFull) {
+            // Below what the cleaned file needs: the write back fails part-way.
+            limit = std::make_unique<qvtest::FileSizeLimit>(256);
+            QVERIFY(limit->ok());
+        } else {
+            lock = std::make_unique<qvtest::LockedFolder>(folder);
+            if (!lock->locked())
+                QSKIP("chattr +i is not available here");
+        }
 
         const QString opened = ShellRules::safeSettingsFile(path);
+        limit.reset();
         QVERIFY(opened != path);
         {
             QSettings settings(opened, QSettings::IniFormat);
@@ -221,6 +244,9 @@ private slots:
         QVERIFY(!QFileInfo::exists(opened));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), text);
+        file.close();
+        lock.reset();
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.ini")});
     }
 
     void realFolderMaker()
