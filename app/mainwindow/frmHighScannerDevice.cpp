@@ -30,7 +30,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 const char kLastFilePathKey[] = "LastFilePath";

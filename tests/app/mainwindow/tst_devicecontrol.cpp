@@ -478,15 +478,10 @@ private slots:
                 go.tryAcquire(1, 60000);
             }
         });
-        struct Unhook
-        {
-            QSemaphore& go;
-            ~Unhook()
-            {
-                go.release();
-                DeviceSeams::setCommandHook({});
-            }
-        } unhook{go};
+        const auto unhook = qScopeGuard([&go] {
+            go.release();
+            DeviceSeams::setCommandHook({});
+        });
         int polls = 0;
         DeviceSeams::setCameraListHook([&](const QStringList& listed) {
             ++polls;

@@ -21,6 +21,7 @@
 
 #include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTextCodec>
 #include <QVBoxLayout>
@@ -266,10 +267,7 @@ private slots:
         std::future<QStringList> polling;
         // Declared after the futures, so it goes first: a failed check lets the held threads go
         // before the futures wait for them.
-        struct ReleaseHolds
-        {
-            ~ReleaseHolds() { Faults::clear(); }
-        } releaseHolds;
+        const auto releaseHolds = qScopeGuard([] { Faults::clear(); });
 
         Faults::hold(FaultStep::SetFormat);
         opening = std::async(std::launch::async, [this] { return dev->openCamera(0, 1280, 720); });
