@@ -2,7 +2,8 @@
 
 // Scripted failures of the capture layer's steps, so that tests can make any build, run, stop or
 // format step fail on purpose, or hold it until they let it go, and watch how the capture manager
-// copes. The steps are graph and state changes, never per-frame work.
+// copes. The steps are graph and state changes; the one per-frame step, the decoder pool's
+// hand-out, costs the shipped library a call that answers false.
 //
 // Only the internal library (Faults.cpp) can arm a fault or a hold; the shipped library links
 // NoFaults.cpp, whose hit() always answers false and which has no inject, clear, calls or holds.
@@ -37,6 +38,13 @@ enum class FaultStep {
     ProcAmpGetRange,
     ProcAmpGet,
     ProcAmpSet,
+    // The capture manager's own points, outside every lock but its command lock.
+    CommandLockWait,    // a thread finds the command lock taken and is about to wait for it
+    ChooseSize,         // an open, between making its device current and picking the size
+    ListSizes,          // a camera choice, between making its device current and listing its sizes
+    // The preview decoder's picture pool, between letting go of pictures of another size and
+    // handing one out.
+    PoolHandOut,
     Count
 };
 
