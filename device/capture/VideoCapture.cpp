@@ -1,6 +1,7 @@
 #include "capture/VideoCapture.h"
 
 #include "capture/CaptureFormat.h"
+#include "capture/platform/Faults.h"
 #include "QorVistolenDev.h"
 
 #include <QDebug>
@@ -18,6 +19,19 @@ bool readDeviceName(const std::shared_ptr<IMoniker>& moniker, std::wstring& name
     return SUCCEEDED(bag->Read(L"Description", name)) || SUCCEEDED(bag->Read(L"FriendlyName", name));
 }
 
+// Takes the capture manager's lock. A thread that finds it taken passes a test hook before it
+// waits, so that a test can see a poll or a camera choice held off by a running command without
+// timing anything.
+std::unique_lock<std::recursive_mutex> takeLock(std::recursive_mutex& mutex)
+{
+    std::unique_lock<std::recursive_mutex> lock(mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        Faults::hit(FaultStep::CommandLockWait);
+        lock.lock();
+    }
+    return lock;
+}
+
 } // namespace
 
 VideoCapture::VideoCapture(FrameCallback callback)
@@ -27,7 +41,7 @@ VideoCapture::VideoCapture(FrameCallback callback)
 
 VideoCapture::~VideoCapture()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     for (const auto& device : m_devices) {
         device->stop();
         removeDeviceFilters(device.get());
@@ -39,7 +53,7 @@ VideoCapture::~VideoCapture()
 
 bool VideoCapture::init()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     createGraph();
     enumerateDevices();
     runControl();
@@ -280,7 +294,7 @@ void VideoCapture::removeDeviceFilters(VideoDevice* device)
 
 bool VideoCapture::refreshDevices()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     int count = 0;
     const HRESULT hr = countNamedDevices(count, true);
     if (FAILED(hr))
@@ -309,7 +323,7 @@ bool VideoCapture::refreshDevices()
 
 std::vector<std::wstring> VideoCapture::deviceNames()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     std::vector<std::wstring> names;
     for (const auto& device : m_devices)
         names.push_back(device->name);
@@ -323,7 +337,7 @@ VideoDevice* VideoCapture::current()
 
 bool VideoCapture::setCurrentDevice(unsigned index)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     if (m_capturing && !stopCapture())
         return false;
     if (index >= m_devices.size())
@@ -334,7 +348,7 @@ bool VideoCapture::setCurrentDevice(unsigned index)
 
 bool VideoCapture::selectForSizes(const std::wstring* name, int index, QList<QSize>& sizes)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     if (name) {
         for (size_t i = 0; i < m_devices.size(); ++i) {
             if (m_devices[i]->name == *name) {
@@ -346,17 +360,19 @@ bool VideoCapture::selectForSizes(const std::wstring* name, int index, QList<QSi
     sizes.clear();
     if (index < 0 || !setCurrentDevice(unsigned(index)))
         return false;
+    Faults::hit(FaultStep::ListSizes);
     sizes = resolutions();
     return true;
 }
 
 bool VideoCapture::openDevice(unsigned index, const SizePicker& sizeFor)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     // Opening another camera than the one asked for, at a size meant for this one, would be
     // worse than failing: the caller sees the failure and can choose again.
     if (!setCurrentDevice(index))
         return false;
+    Faults::hit(FaultStep::ChooseSize);
     const QSize size = sizeFor(current()->formats);
     setResolution(size.width(), size.height());
     return startCapture();
@@ -364,7 +380,7 @@ bool VideoCapture::openDevice(unsigned index, const SizePicker& sizeFor)
 
 QList<QSize> VideoCapture::resolutions()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     QList<QSize> sizes;
     if (VideoDevice* device = current()) {
         for (const VideoFormat& format : device->formats) {
@@ -377,7 +393,7 @@ QList<QSize> VideoCapture::resolutions()
 
 bool VideoCapture::setResolution(int width, int height)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     return changeFormat([width, height](const std::vector<VideoFormat>& formats) -> const VideoFormat* {
         for (const VideoFormat& format : formats) {
             if (format.width == width && format.height == height)
@@ -389,7 +405,7 @@ bool VideoCapture::setResolution(int width, int height)
 
 bool VideoCapture::setResolution(unsigned index)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     return changeFormat([index](const std::vector<VideoFormat>& formats) -> const VideoFormat* {
         return index < formats.size() ? &formats[index] : nullptr;
     });
@@ -437,7 +453,7 @@ bool VideoCapture::stopControl()
 
 bool VideoCapture::startCapture()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     VideoDevice* device = current();
     if (!device) {
         m_capturing = false;
@@ -452,7 +468,7 @@ bool VideoCapture::startCapture()
 
 bool VideoCapture::stopCapture()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     VideoDevice* device = current();
     if (!device) {
         m_capturing = false;
@@ -469,13 +485,13 @@ bool VideoCapture::stopCapture()
 
 bool VideoCapture::isCapturing()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     return m_capturing;
 }
 
 bool VideoCapture::setBrightness(int percent)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     m_brightness = percent;
     VideoDevice* device = current();
     if (!device)
@@ -500,13 +516,13 @@ bool VideoCapture::setBrightness(int percent)
 
 unsigned VideoCapture::currentIndex()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     return m_currentIndex;
 }
 
 int VideoCapture::resolutionIndex(int width, int height)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     VideoDevice* device = current();
     if (!device)
         return 0;
@@ -526,19 +542,19 @@ HRESULT VideoCapture::recordToAvi(const QString&)
 
 std::vector<VideoFormat> VideoCapture::deviceFormats(unsigned index)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     return index < m_devices.size() ? m_devices[index]->formats : std::vector<VideoFormat>{};
 }
 
 std::shared_ptr<IFilterGraph2> VideoCapture::filterGraph()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     return m_graph;
 }
 
 VideoFormat VideoCapture::currentFormat()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const auto lock = takeLock(m_mutex);
     VideoDevice* device = current();
     return device ? device->currentFormat : VideoFormat{};
 }

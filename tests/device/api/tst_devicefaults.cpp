@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 
@@ -133,6 +134,28 @@ class TestDeviceFaults : public QObject
 
     bool open(int index) { return onCameraThread([=] { return dev->openCamera(index, 640, 480); }); }
 
+    // Starts `call` on a thread of its own while a camera command is held in its middle, and
+    // answers once the call has found the capture manager's lock taken and waits for it. Otherwise
+    // it answers what happened instead: the call ended, or `gotThrough` saw it past the lock.
+    template <class Call>
+    QByteArray heldOff(std::future<decltype(std::declval<Call>()())>& running, Call call,
+                       const std::function<bool()>& gotThrough = {})
+    {
+        Faults::hold(FaultStep::CommandLockWait);
+        running = std::async(std::launch::async, std::move(call));
+        const QDeadlineTimer deadline(30000);
+        while (!Faults::waitHeld(FaultStep::CommandLockWait, 10)) {
+            if (running.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                return "ended while the command was held";
+            if (gotThrough && gotThrough())
+                return "got past the lock while the command was held";
+            if (deadline.hasExpired())
+                return "neither waited for the lock nor got past it";
+        }
+        Faults::release(FaultStep::CommandLockWait);
+        return QByteArray();
+    }
+
     // Whether `more` frames reach the camera's branch and a new picture reaches the preview.
     bool framesArrive(int handle, int more)
     {
@@ -237,6 +260,50 @@ private slots:
         }
     }
 
+    void aCameraCommandHoldsOffThePollAndACameraChoice_data()
+    {
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("an open, between its camera and its size") << true;
+        QTest::newRow("a camera choice, between its camera and its size list") << false;
+    }
+
+    // A camera command held where it has made its camera current and holds no lock but the
+    // command lock: a poll and another camera choice started meanwhile find that lock taken and
+    // wait, and each gets its whole answer once the command has ended.
+    void aCameraCommandHoldsOffThePollAndACameraChoice()
+    {
+        QFETCH(bool, opening);
+        const FaultStep step = opening ? FaultStep::ChooseSize : FaultStep::ListSizes;
+        std::future<bool> command;
+        std::future<QStringList> polling;
+        std::future<std::string> choosing;
+        // Declared after the futures, so it goes first: a failed check lets the held threads go
+        // before the futures wait for them.
+        const auto releaseHolds = qScopeGuard([] { Faults::clear(); });
+
+        Faults::hold(step);
+        if (opening)
+            command = std::async(std::launch::async, [this] { return dev->openCamera(0, 1280, 720); });
+        else
+            command = std::async(std::launch::async, [this] { return !dev->getResolution(std::string(), 0).empty(); });
+        QVERIFY2(Faults::waitHeld(step, 30000), "the command never reached its middle");
+
+        QByteArray missed = heldOff(polling, [this] { return dev->getCameraList(); });
+        QVERIFY2(missed.isEmpty(), ("the poll " + missed).constData());
+        missed = heldOff(choosing, [this] { return dev->getResolution(std::string(), 0); });
+        QVERIFY2(missed.isEmpty(), ("the camera choice " + missed).constData());
+
+        Faults::release(step);
+        for (const std::future_status status : {command.wait_for(std::chrono::seconds(30)),
+                                                 polling.wait_for(std::chrono::seconds(30)),
+                                                 choosing.wait_for(std::chrono::seconds(30))})
+            QVERIFY2(status == std::future_status::ready, "a camera call never ended");
+        QVERIFY(command.get());
+        QCOMPARE(polling.get(), QStringList{QStringLiteral("Virtual Document Camera")});
+        const std::string sizes = choosing.get();
+        QVERIFY2(QString::fromStdString(sizes).split(',').contains(QStringLiteral("1280x720")), sizes.c_str());
+    }
+
     void camerasChangeWhileAnOpenRuns_data()
     {
         QTest::addColumn<bool>("unplugAsked");
@@ -262,6 +329,9 @@ private slots:
             dev->setCamera("Virtual Document Camera", 0);
         }
         const int deliveredBefore = hub.delivered(documentCamera);
+        // Counted from here: the poll above ran the new graph's branches for a moment before it
+        // stopped them, as every rebuild does.
+        const int secondBefore = hub.delivered(second);
 
         std::future<bool> opening;
         std::future<QStringList> polling;
@@ -269,9 +339,9 @@ private slots:
         // before the futures wait for them.
         const auto releaseHolds = qScopeGuard([] { Faults::clear(); });
 
-        Faults::hold(FaultStep::SetFormat);
+        Faults::hold(FaultStep::ChooseSize);
         opening = std::async(std::launch::async, [this] { return dev->openCamera(0, 1280, 720); });
-        QVERIFY2(Faults::waitHeld(FaultStep::SetFormat, 30000), "the open never set its size");
+        QVERIFY2(Faults::waitHeld(FaultStep::ChooseSize, 30000), "the open never chose its size");
         QStringList after{QStringLiteral("Virtual Document Camera"), QStringLiteral("Second Camera")};
         if (unplugAsked) {
             QVERIFY(hub.unplug(documentCamera));
@@ -282,9 +352,10 @@ private slots:
         // The poll is held where it starts counting, so the camera can be looked at between the
         // end of the open and the poll's rebuild of the list (which stops every camera).
         Faults::hold(FaultStep::SystemDeviceEnum);
-        polling = std::async(std::launch::async, [this] { return dev->getCameraList(); });
-        QVERIFY2(!Faults::waitHeld(FaultStep::SystemDeviceEnum, 200), "the poll ran in the middle of the open");
-        Faults::release(FaultStep::SetFormat);
+        const QByteArray missed = heldOff(polling, [this] { return dev->getCameraList(); },
+                                          [] { return Faults::waitHeld(FaultStep::SystemDeviceEnum, 0); });
+        QVERIFY2(missed.isEmpty(), ("the poll " + missed).constData());
+        Faults::release(FaultStep::ChooseSize);
         QVERIFY2(opening.wait_for(std::chrono::seconds(30)) == std::future_status::ready,
                  "the open waited for the poll");
         const bool opened = opening.get();
@@ -298,7 +369,7 @@ private slots:
             QVERIFY(hub.waitDelivered(documentCamera, deliveredBefore + 2, 30000));
         }
         // The other camera never streamed.
-        QCOMPARE(hub.delivered(second), 0);
+        QCOMPARE(hub.delivered(second), secondBefore);
 
         Faults::release(FaultStep::SystemDeviceEnum);
         QVERIFY(polling.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
