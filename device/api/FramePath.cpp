@@ -123,6 +123,8 @@ cv::Mat CameraFrame::bgr(cv::Mat& reuse) const
         const bool shared = reuse.u && reuse.u->refcount > 1;
         if (shared || reuse.cols != wanted.width() || reuse.rows != wanted.height() || reuse.type() != CV_8UC3)
             reuse = cv::Mat(wanted.height(), wanted.width(), CV_8UC3);
+        else // written in place: the reads of a holder that let go on another thread come first
+            std::atomic_thread_fence(std::memory_order_acquire);
         return reuse;
     };
     if (hasSize(size) && (!hasSize(m_delivery) || m_delivery == size)) {

@@ -1,6 +1,7 @@
 #include "capture/JpegDecoder.h"
 
 #include "capture/CaptureFormat.h"
+#include "capture/platform/Faults.h"
 
 #include <turbojpeg.h>
 
@@ -40,8 +41,12 @@ public:
         m_images.erase(std::remove_if(m_images.begin(), m_images.end(),
                                       [&](const QImage& image) { return image.size() != size && image.isDetached(); }),
                        m_images.end());
+        vcap::Faults::hit(vcap::FaultStep::PoolHandOut);
         for (QImage& image : m_images) {
-            if (image.isDetached()) {
+            // A picture of another size may have become free since the sweep above (the GUI let go
+            // of the one it painted): size and sole holder are read off the very picture handed
+            // out, and neither can change once read, since only this thread takes new holders.
+            if (image.size() == size && image.isDetached()) {
                 // The last other holder let go on another thread: its reads of the pixels come
                 // before the writes that follow (the count itself is read without ordering).
                 std::atomic_thread_fence(std::memory_order_acquire);
@@ -191,9 +196,12 @@ void mirrorInPlace(QImage& image, bool horizontal, bool vertical)
     // just decoded) is written in place, one somebody else still holds is copied first by
     // bits(), so no holder ever sees its pixels change.
     const bool pooled = t_pool.release(image);
-    if (image.isDetached())
-        std::atomic_thread_fence(std::memory_order_acquire); // as in FramePool::acquire
     uchar* base = image.bits();
+    // bits() decides between copying and writing in place; when it found the picture unshared,
+    // the last other holder may have let go on another thread just before, and its reads of the
+    // pixels must come before the writes below (as in FramePool::acquire). A copy needs no order,
+    // but the fence is issued anyway: it must follow the load that decided, whichever it saw.
+    std::atomic_thread_fence(std::memory_order_acquire);
     if (pooled)
         t_pool.adopt(image);
     const int width = image.width();

@@ -4,6 +4,8 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+
 namespace {
 
 struct Mapping
@@ -64,6 +66,9 @@ void ImagePool::recycle(QImage&& image)
 {
     if (image.isNull() || !image.isDetached())
         return;
+    // The other holder may have let go on another thread just before: its reads of the pixels
+    // come before the writes of whoever takes the picture next (the count is read without order).
+    std::atomic_thread_fence(std::memory_order_acquire);
     QMutexLocker lock(&m_mutex);
     if (m_free.size() >= kKept)
         m_free.removeFirst();

@@ -1,7 +1,13 @@
 #include "capture/CaptureFormat.h"
+#include "capture/platform/Faults.h"
 
 #include "JpegBytes.h"
 #include "QvTest.h"
+
+#include <QScopeGuard>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -140,6 +146,49 @@ private slots:
         }
         QCOMPARE(held, heldCopy);
         QCOMPARE(seen.size(), 1); // released pictures are used again
+    }
+
+    // The preview asks for another size (a zoom, another resolution) while the GUI still holds the
+    // picture it painted at the old size, and lets go of it just as the next frame is decoded.
+    void pictureOfTheOldSizeFreedMidDecodeIsNotReused_data()
+    {
+        QTest::addColumn<QSize>("before");
+        QTest::addColumn<QSize>("after");
+        QTest::newRow("larger") << QSize(64, 48) << QSize(320, 240);
+        QTest::newRow("smaller") << QSize(320, 240) << QSize(64, 48);
+    }
+    void pictureOfTheOldSizeFreedMidDecodeIsNotReused()
+    {
+        QFETCH(QSize, before);
+        QFETCH(QSize, after);
+        const QByteArray first = jpegOf(testPicture(before.width(), before.height()));
+        const QByteArray second = jpegOf(testPicture(after.width(), after.height()));
+        QImage reference;
+        QVERIFY(reference.loadFromData(second, "JPEG"));
+
+        vcap::Faults::clear();
+        QImage painted; // the GUI's picture of the old size
+        std::future<QImage> decoding;
+        // Declared after the future, so it goes first: a failed check lets the decode go before
+        // the future waits for it.
+        const auto releaseHold = qScopeGuard([] { vcap::Faults::clear(); });
+        // Both decodes on one thread, so that they share its pool; the second is held between
+        // the pool's sweep of pictures of another size and its hand-out.
+        vcap::Faults::hold(vcap::FaultStep::PoolHandOut, 1);
+        decoding = std::async(std::launch::async, [&] {
+            painted = decode(first);
+            return decode(second);
+        });
+        QVERIFY2(vcap::Faults::waitHeld(vcap::FaultStep::PoolHandOut, 30000),
+                 "the second decode never reached the pool's hand-out");
+        QCOMPARE(painted.size(), before);
+        painted = QImage(); // the pool is now the picture's only holder
+        vcap::Faults::release(vcap::FaultStep::PoolHandOut);
+        QVERIFY2(decoding.wait_for(std::chrono::seconds(30)) == std::future_status::ready,
+                 "the decode did not finish after its release");
+        const QImage decoded = decoding.get();
+        QCOMPARE(decoded.size(), after);
+        QCOMPARE(decoded, reference);
     }
 
     void nullBufferIsRefused()
