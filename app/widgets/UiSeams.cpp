@@ -92,18 +92,7 @@ QString getExistingDirectory(QWidget* parent, const QString& caption, const QStr
     if (fileDialogHook())
         return first(
             askHook(FileDialogRequest::ExistingDirectory, parent, caption, dir, QString(), options));
-    // Built here rather than by QFileDialog::getExistingDirectory, which in Qt 5 still puts the
-    // dialog in the obsolete DirectoryOnly mode. Like that function it leaves the choice of a
-    // desktop's own chooser to Qt: the program adds no DontUseNativeDialog, so the operator gets the
-    // chooser of the desktop where it has one.
-    QFileDialog dialog(parent, caption, dir);
-    dialog.setSupportedSchemes({QStringLiteral("file")});
-    // The mode first: setting it rewrites ShowDirsOnly, which the caller's options then decide.
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(options);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.selectedFiles().value(0);
+    return QFileDialog::getExistingDirectory(parent, caption, dir, options);
 }
 
 int execModal(QDialog* dialog)

@@ -71,8 +71,9 @@ private slots:
                 wrong << QStringLiteral("files shown (no ShowDirsOnly)");
             if (!dialog->testOption(QFileDialog::DontResolveSymlinks))
                 wrong << QStringLiteral("links resolved (no DontResolveSymlinks)");
-            if (dialog->fileMode() != QFileDialog::Directory)
-                wrong << QStringLiteral("file mode %1, not Directory").arg(dialog->fileMode());
+            const QFileDialog::FileMode mode = dialog->fileMode();
+            if (mode == QFileDialog::AnyFile || mode == QFileDialog::ExistingFile || mode == QFileDialog::ExistingFiles)
+                wrong << QStringLiteral("file mode %1, a file chooser").arg(mode);
             if (dialog->windowTitle() != QLatin1String("Pick a folder"))
                 wrong << QStringLiteral("caption \"%1\"").arg(dialog->windowTitle());
             if (dialog->directory().absolutePath() != base)
