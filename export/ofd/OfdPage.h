@@ -1,12 +1,13 @@
 #pragma once
 
 #include "OfdBlock.h"
+#include "OfdUnits.h"
 
 #include <QByteArray>
 #include <QVector>
 
 // One page as the caller describes it. Page size is in layout units of 0.2 mm; margins are in
-// units of 0.2058 mm and the line spacing in units of 0.22 mm.
+// units of 0.2058 mm and the line spacing in units of 0.22 mm (OfdUnits).
 struct OfdPage
 {
     int reservedInt = 0;     // not read by the writer

@@ -4,10 +4,7 @@
 
 namespace {
 
-// Millimetres per unit of each kind of length in the page records.
-constexpr double kLayoutUnit = 0.2;    // page and image sizes
-constexpr double kMarginUnit = 0.2058; // margins
-constexpr double kSpacingUnit = 0.22;  // line spacing
+// Millimetres per unit of the lengths in the page records that only the layout reads.
 constexpr double kFontUnit = 0.343;    // font size to text size
 constexpr double kCellUnit = 0.215;    // cell width
 // Advance of a printable ASCII character as a share of the text size; every other character
@@ -26,10 +23,10 @@ void OfdWriter::buildPages(const QVector<OfdPage>& pageList)
     for (const OfdPage& page : pageList) {
         OfdPageContent content;
         content.physicalBox = pageBox(page);
-        content.marginLeft = number(page.marginLeft * kMarginUnit);
-        content.marginRight = number(page.marginRight * kMarginUnit);
-        content.marginTop = number(page.marginTop * kMarginUnit);
-        content.marginBottom = number(page.marginBottom * kMarginUnit);
+        content.marginLeft = number(page.marginLeft * OfdUnits::kMargin);
+        content.marginRight = number(page.marginRight * OfdUnits::kMargin);
+        content.marginTop = number(page.marginTop * OfdUnits::kMargin);
+        content.marginBottom = number(page.marginBottom * OfdUnits::kMargin);
         content.lines = layoutPage(page);
         pages.append(content);
     }
@@ -37,23 +34,24 @@ void OfdWriter::buildPages(const QVector<OfdPage>& pageList)
 
 QString OfdWriter::pageBox(const OfdPage& page) const
 {
-    return QStringLiteral("0 0 %1 %2").arg(number(page.width * kLayoutUnit), number(page.height * kLayoutUnit));
+    return QStringLiteral("0 0 %1 %2")
+        .arg(number(page.width * OfdUnits::kLayout), number(page.height * OfdUnits::kLayout));
 }
 
 QVector<OfdLine> OfdWriter::layoutPage(const OfdPage& page)
 {
-    const double left = page.marginLeft * kMarginUnit;
-    const double right = page.width * kLayoutUnit - page.marginRight * kMarginUnit;
+    const double left = page.marginLeft * OfdUnits::kMargin;
+    const double right = page.width * OfdUnits::kLayout - page.marginRight * OfdUnits::kMargin;
 
     QVector<OfdLine> result;
     OfdLine line;
-    line.spacing = page.lineSpacing * kSpacingUnit;
+    line.spacing = page.lineSpacing * OfdUnits::kSpacing;
 
     OfdItem item;
     setDefaultTextStyle(item);
     item.size.clear();
     item.charScale = page.charScale;
-    item.y = page.marginTop * kMarginUnit;
+    item.y = page.marginTop * OfdUnits::kMargin;
 
     const auto lineStep = [&]() { item.y += line.height.toDouble() + line.spacing; };
     const auto setTextStyle = [&](const OfdObject& object) {
@@ -148,8 +146,8 @@ QVector<OfdLine> OfdWriter::layoutPage(const OfdPage& page)
                 item.imageWidth = object.width;
                 item.imageHeight = object.height;
                 item.x += item.width;
-                item.width = object.width * kLayoutUnit;
-                item.height = object.height * kLayoutUnit;
+                item.width = object.width * OfdUnits::kLayout;
+                item.height = object.height * OfdUnits::kLayout;
                 item.boundary = boundaryString(item.x, item.y, item.width, item.height);
                 // Images staged through addImage already lie there; the refused copy is expected.
                 copyImageToRes(item.imagePath, item.resourceIndex);
@@ -180,7 +178,7 @@ void OfdWriter::finishLine(OfdLine& line) const
     for (OfdItem& item : line.items) {
         if (item.isImage) {
             // Bottom-aligned on the line; y grows downwards.
-            item.y = height + base - item.height - 1;
+            item.y = height + base - item.height - OfdUnits::kImageLift;
         } else {
             item.height = height;
             item.textY = number(height - 1);

@@ -362,11 +362,12 @@ ExportResult exportOfd(const QStringList& files, const ExportParams& params)
         OfdBlock block = blank;
         block.blankLine = false;
         OfdPage page;
-        page.height = 1485;
-        page.width = 1050;
-        page.lineSpacing = 10;
+        page.height = ExportLayout::kOfdPageHeight;
+        page.width = ExportLayout::kOfdPageWidth;
+        page.lineSpacing = ExportLayout::kOfdLineSpacing;
         page.charScale = 0;
-        page.marginLeft = page.marginRight = page.marginBottom = page.marginTop = 12;
+        page.marginLeft = page.marginRight = page.marginBottom = page.marginTop =
+            ExportLayout::kOfdMargin;
         page.blocks = { blank, block };
         pages.append(page);
         ++index;

@@ -3,6 +3,8 @@
 // The numeric rules of the exports, as plain functions: how a picture is scaled, where it goes on
 // a PDF page, and its size on an OFD page.
 
+#include "OfdUnits.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -59,12 +61,24 @@ private:
     bool m_breakBeforeNext = false;
 };
 
-// Largest picture on an OFD page (1050 x 1485 units, margins 12), in layout units of 0.2 mm. The
-// width is the page less both margins. The picture's top lies at 3.6696 mm (the top margin of
-// 12 x 0.2058 mm and one empty line of 10 x 0.22 mm, less the 1 mm the layout lifts images by),
-// and the bottom margin at 297 - 12 x 0.2058 mm leaves 290.8608 mm, 1454 whole units.
-constexpr int kOfdPictureMaxWidth = 1026;
-constexpr int kOfdPictureMaxHeight = 1454;
+// The page of an OFD export, in the units of its page record (OfdUnits): A4, the same margin on
+// every side, and one empty line above the picture.
+constexpr int kOfdPageWidth = 1050;
+constexpr int kOfdPageHeight = 1485;
+constexpr int kOfdMargin = 12;
+constexpr int kOfdLineSpacing = 10;
+
+// Millimetres from the top of that page: the top edge of its picture (the top margin and the
+// empty line, less the lift the layout gives images: 3.6696) and its bottom margin (294.5304).
+constexpr double kOfdPictureTopMm =
+    kOfdMargin * OfdUnits::kMargin + kOfdLineSpacing * OfdUnits::kSpacing - OfdUnits::kImageLift;
+constexpr double kOfdBottomMarginMm = kOfdPageHeight * OfdUnits::kLayout - kOfdMargin * OfdUnits::kMargin;
+
+// Largest picture on that page, in layout units of 0.2 mm: the width is the page less both
+// margins (1026); the height is what lies between the picture's top and the bottom margin,
+// 290.8608 mm, in whole units (1454).
+constexpr int kOfdPictureMaxWidth = kOfdPageWidth - 2 * kOfdMargin;
+constexpr int kOfdPictureMaxHeight = int((kOfdBottomMarginMm - kOfdPictureTopMm) / OfdUnits::kLayout);
 
 // Size of a picture on an OFD page, in layout units: a picture within the largest size keeps its
 // own; a larger one is scaled down by one factor for both sides, so that it keeps its proportions

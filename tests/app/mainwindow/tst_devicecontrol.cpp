@@ -18,6 +18,7 @@
 
 #include "BoxRecorder.h"
 #include "FileSizeLimit.h"
+#include "InstalledTranslators.h"
 #include "QvTest.h"
 
 #include <QAbstractItemView>
@@ -83,6 +84,7 @@ class TestDeviceControl : public QObject
     Q_OBJECT
 
     QString m_suiteFolder;
+    qvtest::TranslatorBaseline m_translators;
     QScopedPointer<QTemporaryDir> m_folder;
     QPointer<frmHighScanner> m_window;
 
@@ -148,6 +150,7 @@ private slots:
         m_suiteFolder = QDir::currentPath();
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
         installDefaultTranslator();
+        m_translators.take();
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         ShellSeams::setTrayAvailableHook([] { return true; });
         ShellSeams::setTerminateHook([](int) { return false; });
@@ -178,6 +181,10 @@ private slots:
         PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
+        // The window took its translators with it; one still installed was left behind, and would
+        // answer the next function's texts.
+        const QString left = m_translators.restore();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
     }
 
     void cleanupTestCase()

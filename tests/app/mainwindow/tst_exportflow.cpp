@@ -9,6 +9,7 @@
 #include "frmHighScanner.h"
 
 #include "DocumentCheck.h"
+#include "InstalledTranslators.h"
 #include "LockedFolder.h"
 #include "QvTest.h"
 
@@ -64,6 +65,7 @@ class TestExportFlow : public QObject
     Q_OBJECT
 
     QString m_suiteFolder;
+    qvtest::TranslatorBaseline m_translators;
     QScopedPointer<QTemporaryDir> m_folder;
     QPointer<frmHighScanner> m_window;
     // What the modal boxes showed, in order, and the answer each question gets.
@@ -167,6 +169,7 @@ private slots:
     {
         m_suiteFolder = QDir::currentPath();
         installDefaultTranslator();
+        m_translators.take();
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         ShellSeams::setTrayAvailableHook([] { return true; });
         ShellSeams::setTerminateHook([](int) { return false; });
@@ -200,6 +203,10 @@ private slots:
         UiSeams::setFileDialogHook({});
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
+        // The window took its translators with it; one still installed was left behind, and would
+        // answer the next function's texts.
+        const QString left = m_translators.restore();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
     }
 
     void nothingTickedShowsAnErrorAndNoDialog_data()

@@ -8,6 +8,7 @@
 #include "UiSeams.h"
 #include "frmHighScanner.h"
 
+#include "InstalledTranslators.h"
 #include "LockedFolder.h"
 #include "QvTest.h"
 
@@ -79,6 +80,7 @@ class TestFrmHighScanner : public QObject
     QScopedPointer<QTemporaryDir> m_folder;
     QPointer<frmHighScanner> m_window;
     QList<int> m_checks;
+    qvtest::TranslatorBaseline m_translators;
 
     frmHighScanner* makeWindow()
     {
@@ -100,6 +102,7 @@ private slots:
     {
         m_suiteFolder = QDir::currentPath();
         installDefaultTranslator();
+        m_translators.take();
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
     }
 
@@ -131,6 +134,10 @@ private slots:
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
+        // The window took its translators with it; one still installed was left behind, and would
+        // answer the next function's texts.
+        const QString left = m_translators.restore();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
     }
 
     void firstStartTakesTheSystemLanguage_data()

@@ -7,6 +7,7 @@
 #include "StartupHelpers.h"
 #include "frmHighScanner.h"
 
+#include "InstalledTranslators.h"
 #include "QvTest.h"
 
 #include <QAbstractButton>
@@ -58,15 +59,26 @@ class TestStyleSheetFonts : public QObject
 {
     Q_OBJECT
 
+    qvtest::TranslatorBaseline m_translators;
+
 private slots:
     void initTestCase()
     {
         installDefaultTranslator();
+        m_translators.take();
         loadStyleSheet(QStringLiteral("black"));
         installFontSubstitutions();
         ShellSeams::setSystemLocaleHook([] { return QLocale(QStringLiteral("en_US")); });
         ShellSeams::setTrayAvailableHook([] { return true; });
         ShellSeams::setTerminateHook([](int) { return false; });
+    }
+
+    void cleanup()
+    {
+        // The window took its translators with it; one still installed was left behind, and would
+        // answer the next function's texts.
+        const QString left = m_translators.restore();
+        QVERIFY2(left.isEmpty(), qPrintable(left));
     }
 
     // What a rule of the sheet declares on a container reaches the container's children; a

@@ -1,4 +1,5 @@
 #include "ExportJobs.h"
+#include "ExportLayout.h"
 #include "ExportMainOperation.h"
 
 #include "DocumentCheck.h"
@@ -512,9 +513,14 @@ private slots:
     }
 
     // Pictures of every shape lie on the page with their own proportions: each image's boundary
-    // inside the physical box, its width : height the picture's within one layout unit.
+    // inside the physical box and above the bottom margin, its width : height the picture's within
+    // one layout unit. 800 x 3000 is sized by the height limit, so its bottom is the lowest.
     void ofdPicturesKeepTheirShape()
     {
+        // Millimetres from the page's top to its bottom margin, from the page the export describes.
+        const double bottomLimit = ExportLayout::kOfdPageHeight * OfdUnits::kLayout
+                                   - ExportLayout::kOfdMargin * OfdUnits::kMargin;
+        QCOMPARE(bottomLimit, 294.5304);
         const QVector<QSize> sizes { { 2100, 1500 }, { 800, 600 }, { 2480, 3508 }, { 800, 3000 } };
         QStringList files;
         for (int i = 0; i < sizes.size(); ++i)
@@ -532,11 +538,13 @@ private slots:
             const QString shown = QStringLiteral("%1x%2: %3 %4 %5 %6")
                                       .arg(sizes[i].width()).arg(sizes[i].height())
                                       .arg(image.x()).arg(image.y()).arg(image.width()).arg(image.height());
-            QVERIFY2(image.left() >= 0 && image.top() >= 0 && image.right() <= 210 && image.bottom() <= 297,
-                     qPrintable(shown));
+            QVERIFY2(image.left() >= 0 && image.top() >= 0 && image.right() <= 210, qPrintable(shown));
+            QVERIFY2(image.bottom() <= bottomLimit,
+                     qPrintable(QStringLiteral("%1: bottom at %2 mm, below the margin at %3 mm")
+                                    .arg(shown).arg(image.bottom(), 0, 'g', 8).arg(bottomLimit, 0, 'g', 8)));
             // In layout units; the shorter side against the longer one times the picture's ratio.
-            const double w = image.width() / 0.2;
-            const double h = image.height() / 0.2;
+            const double w = image.width() / OfdUnits::kLayout;
+            const double h = image.height() / OfdUnits::kLayout;
             const double pw = sizes[i].width();
             const double ph = sizes[i].height();
             const double off = pw >= ph ? qAbs(h - w * ph / pw) : qAbs(w - h * pw / ph);
