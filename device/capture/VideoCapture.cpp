@@ -10,13 +10,18 @@ using namespace vcap;
 
 namespace {
 
-// Reads the device's name: its description, or its friendly name when it has none.
-bool readDeviceName(const std::shared_ptr<IMoniker>& moniker, std::wstring& name)
+// Reads the device's name (its description, or its friendly name when it has none) and its
+// device path. False for a device without a name.
+bool readDevice(const std::shared_ptr<IMoniker>& moniker, std::wstring& name, std::wstring& path)
 {
     std::shared_ptr<IPropertyBag> bag;
     if (FAILED(moniker->BindToStorage(bag)) || !bag)
         return false;
-    return SUCCEEDED(bag->Read(L"Description", name)) || SUCCEEDED(bag->Read(L"FriendlyName", name));
+    if (FAILED(bag->Read(L"Description", name)) && FAILED(bag->Read(L"FriendlyName", name)))
+        return false;
+    if (FAILED(bag->Read(L"DevicePath", path)))
+        path.clear();
+    return true;
 }
 
 // Takes the capture manager's lock. A thread that finds it taken passes a test hook before it
@@ -98,9 +103,9 @@ bool VideoCapture::createGraph()
     return true;
 }
 
-HRESULT VideoCapture::countNamedDevices(int& count, bool refreshing)
+HRESULT VideoCapture::listNamedDevices(std::vector<DeviceIdentity>& devices, bool refreshing)
 {
-    count = 0;
+    devices.clear();
     std::shared_ptr<ICreateDevEnum> devEnum;
     HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, devEnum);
     if (FAILED(hr) || !devEnum) {
@@ -115,16 +120,16 @@ HRESULT VideoCapture::countNamedDevices(int& count, bool refreshing)
     }
     std::shared_ptr<IMoniker> moniker;
     while (classEnum->Next(1, moniker, nullptr) == S_OK) {
-        std::wstring name;
-        if (readDeviceName(moniker, name))
-            ++count;
+        DeviceIdentity device;
+        if (readDevice(moniker, device.name, device.path))
+            devices.push_back(device);
     }
     return S_OK;
 }
 
 bool VideoCapture::enumerateDevices()
 {
-    m_namedDevices = 0;
+    m_namedDevices.clear();
     std::shared_ptr<ICreateDevEnum> devEnum;
     HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, devEnum);
     if (FAILED(hr) || !devEnum) {
@@ -143,16 +148,18 @@ bool VideoCapture::enumerateDevices()
         return true;
 
     int counter = 0;
+    std::vector<DeviceIdentity> named;
     std::shared_ptr<IMoniker> moniker;
     while (classEnum->Next(1, moniker, nullptr) == S_OK) {
-        std::wstring name;
-        if (!readDeviceName(moniker, name))
+        DeviceIdentity identity;
+        if (!readDevice(moniker, identity.name, identity.path))
             continue;
+        named.push_back(identity);
 
         auto device = std::make_shared<VideoDevice>();
         device->id = ++counter;
-        device->name = name;
-        device->displayName = makeDisplayName(name, device->id);
+        device->name = identity.name;
+        device->displayName = makeDisplayName(identity.name, device->id);
 
         // Builds the branch; any failure drops the device (its id stays used).
         const bool built = [&] {
@@ -188,7 +195,7 @@ bool VideoCapture::enumerateDevices()
             removeDeviceFilters(device.get());
         }
     }
-    m_namedDevices = counter;
+    m_namedDevices = std::move(named);
     return true;
 }
 
@@ -295,14 +302,16 @@ void VideoCapture::removeDeviceFilters(VideoDevice* device)
 bool VideoCapture::refreshDevices()
 {
     const auto lock = takeLock(m_mutex);
-    int count = 0;
-    const HRESULT hr = countNamedDevices(count, true);
+    std::vector<DeviceIdentity> found;
+    const HRESULT hr = listNamedDevices(found, true);
     if (FAILED(hr))
         return false;
     const bool empty = hr == S_FALSE;
     // An empty category means every camera is gone: the list is rebuilt empty, so that a camera
-    // plugged in again later is found anew, but the poll still reports the failure.
-    if (count == m_namedDevices)
+    // plugged in again later is found anew, but the poll still reports the failure. The cameras
+    // are compared one by one, not only counted: one plugged in again or swapped for another
+    // between two polls would otherwise keep a stale source that no open gets going again.
+    if (found == m_namedDevices)
         return !empty;
 
     for (const auto& device : m_devices) {

@@ -30,8 +30,10 @@ public:
     // Builds the graph, enumerates the cameras, runs the graph with every branch stopped and
     // installs the frame callback into every device.
     bool init();
-    // Counts the named cameras again and rebuilds graph and list when the count changed. False
-    // when the cameras could not be counted (an empty category counts as none and empties the list).
+    // Lists the named cameras again and rebuilds graph and list when they differ from those the
+    // last enumeration found, in number or in any camera's name or device path (a camera plugged
+    // in again or swapped for another between two polls); otherwise changes nothing. False when
+    // the cameras could not be listed (an empty category counts as none and empties the list).
     bool refreshDevices();
     // Device names in list order.
     std::vector<std::wstring> deviceNames();
@@ -89,8 +91,17 @@ private:
     void installCallback();
     static vcap::HRESULT getPin(const std::shared_ptr<vcap::IBaseFilter>& filter, vcap::PIN_DIRECTION direction,
                                 std::shared_ptr<vcap::IPin>& pin);
-    // Counts the named devices of the video-input category. S_FALSE for an empty category.
-    vcap::HRESULT countNamedDevices(int& count, bool refreshing);
+    // A named device as the platform layer tells it apart: its name and its "DevicePath" (empty
+    // when the layer gives none).
+    struct DeviceIdentity
+    {
+        std::wstring name;
+        std::wstring path;
+        bool operator==(const DeviceIdentity& other) const { return name == other.name && path == other.path; }
+    };
+    // The named devices of the video-input category in enumeration order. S_FALSE for an empty
+    // category.
+    vcap::HRESULT listNamedDevices(std::vector<DeviceIdentity>& devices, bool refreshing);
     VideoDevice* current();
 
     std::shared_ptr<vcap::IFilterGraph2> m_graph;
@@ -103,6 +114,6 @@ private:
     int m_brightness = 0;
     // Named devices found by the last enumeration, including any whose branch failed: a failed
     // branch must not make every later poll look like a change.
-    int m_namedDevices = 0;
+    std::vector<DeviceIdentity> m_namedDevices;
     std::recursive_mutex m_mutex;
 };

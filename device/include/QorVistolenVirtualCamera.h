@@ -21,9 +21,9 @@
 //     QTRY_COMPARE(QorVistolenVirtualCamera::delivered(handle), 3);
 //
 // A plugged camera appears at the device class's next getCameraList (the program's camera poll);
-// an unplugged one vanishes from it, and its stream ends at once. The device class rebuilds its
-// list only when the number of cameras changed, so a test that swaps one camera for another lets
-// a getCameraList see the list without it first.
+// an unplugged one vanishes from it, and its stream ends at once. Every plug makes a new camera:
+// one unplugged and plugged in again, or swapped for another, between two getCameraList calls
+// makes the device class rebuild its list, which stops the open camera.
 //
 // Threads: every member may be called from any thread. Texts are UTF-8.
 

@@ -167,8 +167,8 @@ private slots:
 
     void cleanup()
     {
-        // The library rebuilds its list only when the number of cameras changes: let it see
-        // none, so that the next test's cameras are found anew.
+        // Let the library see no camera, so that nothing of this test stays listed or open
+        // when the next test starts.
         Camera::unplugAll();
         if (m_window && m_window->device())
             m_window->device()->getCameraList();

@@ -203,12 +203,9 @@ private slots:
             else
                 hub.unplug(handle);
         }
-        if (!documentCameraPlugged) {
-            // The library rebuilds its list only when the number of cameras changed: it sees the
-            // list without the document camera first, so that the camera plugged in again is new.
-            dev->getCameraList();
+        // A camera plugged in again is a new one to the library's next poll.
+        if (!documentCameraPlugged)
             documentCamera = hub.plug(VirtualCameraSetup::documentCamera());
-        }
     }
 
     void unpluggedWhileStreaming_data()

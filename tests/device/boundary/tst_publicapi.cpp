@@ -87,8 +87,8 @@ private slots:
         if (m_dev->isCameraOpen())
             m_dev->closeCamera();
         Camera::listOnlyVirtualCameras();
-        // The device class rebuilds its list when the number of cameras changed: let it see none,
-        // so that the next test's cameras are found anew.
+        // Let the device class see no camera, so that nothing of this test stays listed when
+        // the next test starts.
         QVERIFY(m_dev->getCameraList().isEmpty());
         g_records.clear();
     }

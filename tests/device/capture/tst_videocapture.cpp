@@ -412,6 +412,55 @@ private slots:
         QVERIFY(capture.stopCapture());
     }
 
+    // A change between two polls that leaves the number of cameras as it was: the list is rebuilt
+    // and the camera opens and streams, or, with nothing changed, the running capture goes on.
+    void pollSeesEveryChangeOfTheCameras_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("openAtChange");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("plugged out and in again while closed") << "replug" << false << "Cam A";
+        QTest::newRow("plugged out and in again while open") << "replug" << true << "Cam A";
+        QTest::newRow("swapped for another camera") << "swap" << true << "Cam B";
+        QTest::newRow("nothing changed") << "none" << true << "Cam A";
+    }
+    void pollSeesEveryChangeOfTheCameras()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, openAtChange);
+        QFETCH(QString, expectedName);
+        int cam = hub.plug(camera("Cam A"));
+        FrameSink sink;
+        VideoCapture capture(sink.callback());
+        capture.init();
+        QVERIFY(open(capture, 0, 640, 480));
+        QVERIFY2(hub.waitDelivered(cam, 2, 30000), "the camera never streamed");
+        if (!openAtChange)
+            QVERIFY(capture.stopCapture());
+
+        if (change != "none") {
+            QVERIFY(hub.unplug(cam));
+            cam = hub.plug(camera(change == "replug" ? "Cam A" : "Cam B"));
+        }
+        const auto graph = capture.filterGraph();
+        QVERIFY(capture.refreshDevices());
+        QCOMPARE(names(capture), QStringList{expectedName});
+        if (change == "none") {
+            QVERIFY2(capture.filterGraph() == graph, "the poll rebuilt the list although nothing changed");
+            QVERIFY(capture.isCapturing());
+        } else {
+            QVERIFY2(capture.filterGraph() != graph, "the poll kept the list with the stale camera");
+            QVERIFY(!capture.isCapturing()); // the rebuild stopped every camera
+            QVERIFY(open(capture, 0, 640, 480));
+        }
+        const int before = hub.delivered(cam);
+        QVERIFY2(hub.waitDelivered(cam, before + 2, 30000), "no frame came after the poll");
+        // A later poll finds the cameras as the last enumeration left them.
+        QVERIFY(capture.refreshDevices());
+        QVERIFY2(capture.isCapturing(), "a later poll rebuilt the list again");
+        QVERIFY(capture.stopCapture());
+    }
+
     void failedCountChangesNothing_data()
     {
         QTest::addColumn<FaultStep>("step");

@@ -10,6 +10,18 @@ namespace vcap {
 namespace v4l2 {
 namespace {
 
+// The camera as this back end tells it apart: its node and bus, and whether it is a new instance
+// at a path this process still holds with a pulled-out camera's descriptor.
+std::wstring devicePathOf(const V4l2NodeInfo& node)
+{
+    std::wstring path(node.path.begin(), node.path.end());
+    path += L"|";
+    path.append(node.busInfo.begin(), node.busInfo.end());
+    if (node.renewed)
+        path += L"|renewed";
+    return path;
+}
+
 class V4l2Moniker : public IMoniker
 {
 public:
@@ -24,7 +36,8 @@ public:
         bag.reset();
         if (Faults::hit(FaultStep::BindToStorage))
             return E_FAIL;
-        bag = std::make_shared<PropertyMap>(std::map<std::wstring, std::wstring>{{L"FriendlyName", m_node.name}});
+        bag = std::make_shared<PropertyMap>(std::map<std::wstring, std::wstring>{
+            {L"FriendlyName", m_node.name}, {L"DevicePath", devicePathOf(m_node)}});
         return S_OK;
     }
 
@@ -74,8 +87,15 @@ HRESULT scanCaptureNodes(const std::shared_ptr<V4l2System>& system, const std::s
         }
         if (openError != 0 || node.queryCap(caps) != 0)
             continue;
-        if (isCaptureNode(caps.capabilities, caps.device_caps))
-            nodes.push_back(describeNode(path, caps));
+        if (!isCaptureNode(caps.capabilities, caps.device_caps))
+            continue;
+        V4l2NodeInfo info = describeNode(path, caps);
+        // A camera plugged in again mostly gets a new node number while this process holds the
+        // old one; where one comes back at the held path, with the same name and bus, only the
+        // held descriptor tells that it is another instance.
+        if (const auto held = V4l2Source::heldNode(*system, path))
+            info.renewed = held->renewed;
+        nodes.push_back(info);
     }
     return S_OK;
 }

@@ -24,6 +24,10 @@ struct V4l2NodeInfo
     std::string path;    // "/dev/video0"
     std::wstring name;   // the card string, or the node name when the card is empty
     std::string busInfo; // tells the same device from another that took its node number
+    // A source filter of this process still holds this path, but on a device that was pulled out
+    // since: the node found there now is a new instance of the device, even with the same name
+    // and bus.
+    bool renewed = false;
 };
 
 // The node's description from its VIDIOC_QUERYCAP answer.

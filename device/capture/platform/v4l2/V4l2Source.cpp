@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <cstring>
 #include <poll.h>
@@ -58,31 +59,35 @@ bool granted(const v4l2_format& format, const V4l2Capability& cap)
            && format.fmt.pix.height == std::uint32_t(cap.height);
 }
 
-// Nodes held open by live source filters, by system and path, with the number of holders.
+// Source filters that hold a node open, by system and path. A source is added once it holds its
+// node and removed in its destructor before the node is closed, so under the lock every listed
+// source's descriptor is open.
 struct HeldNodes
 {
     using Key = std::pair<const V4l2System*, std::string>;
     std::mutex mutex;
-    std::map<Key, std::pair<int, V4l2NodeInfo>> nodes;
+    std::multimap<Key, const V4l2Source*> sources;
 
     static HeldNodes& instance()
     {
         static HeldNodes held;
         return held;
     }
-    void add(const V4l2System& system, const V4l2NodeInfo& info)
+    void add(const V4l2System& system, const std::string& path, const V4l2Source* source)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto& entry = nodes[Key(&system, info.path)];
-        ++entry.first;
-        entry.second = info;
+        sources.emplace(Key(&system, path), source);
     }
-    void remove(const V4l2System& system, const std::string& path)
+    void remove(const V4l2System& system, const std::string& path, const V4l2Source* source)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        auto it = nodes.find(Key(&system, path));
-        if (it != nodes.end() && --it->second.first <= 0)
-            nodes.erase(it);
+        const auto range = sources.equal_range(Key(&system, path));
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == source) {
+                sources.erase(it);
+                return;
+            }
+        }
     }
 };
 
@@ -158,11 +163,20 @@ HRESULT V4l2Source::create(const std::shared_ptr<V4l2System>& system, const V4l2
 std::optional<V4l2NodeInfo> V4l2Source::heldNode(const V4l2System& system, const std::string& path)
 {
     HeldNodes& held = HeldNodes::instance();
+    // The lock keeps every listed source from closing its node while its descriptor is asked; the
+    // query may run beside the source's streaming thread, as the driver serialises the two.
     std::lock_guard<std::mutex> lock(held.mutex);
-    const auto it = held.nodes.find(HeldNodes::Key(&system, path));
-    if (it == held.nodes.end())
+    const auto range = held.sources.equal_range(HeldNodes::Key(&system, path));
+    if (range.first == range.second)
         return std::nullopt;
-    return it->second.second;
+    V4l2NodeInfo info = std::prev(range.second)->second->m_info;
+    for (auto it = range.first; it != range.second; ++it) {
+        v4l2_capability caps{};
+        const int error = it->second->m_node.queryCap(caps);
+        if (error && hresultFromErrno(error) == VFW_E_DEVICE_GONE)
+            info.renewed = true;
+    }
+    return info;
 }
 
 V4l2Source::V4l2Source(V4l2NodeInfo info, V4l2Node node, int wakeFd, std::vector<V4l2Capability> caps)
@@ -177,7 +191,7 @@ V4l2Source::V4l2Source(V4l2NodeInfo info, V4l2Node node, int wakeFd, std::vector
         m_flipCaps |= VideoControlFlag_FlipHorizontal;
     if (controlExists(m_node, V4L2_CID_VFLIP))
         m_flipCaps |= VideoControlFlag_FlipVertical;
-    HeldNodes::instance().add(m_node.system(), m_info);
+    HeldNodes::instance().add(m_node.system(), m_info.path, this);
 }
 
 V4l2Source::~V4l2Source()
@@ -195,7 +209,7 @@ V4l2Source::~V4l2Source()
     }
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
-    HeldNodes::instance().remove(m_node.system(), m_info.path);
+    HeldNodes::instance().remove(m_node.system(), m_info.path, this);
 }
 
 bool V4l2Source::offersInterface(const IID& iid) const

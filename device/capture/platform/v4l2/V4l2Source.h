@@ -34,7 +34,9 @@ public:
 
     // The node at `path` of `system` when a live source filter holds it open: a driver that allows
     // one open at a time refuses enumeration's own open then, and the camera must not drop out of
-    // the list because this program uses it. Any thread.
+    // the list because this program uses it. `renewed` is set when a holder's descriptor no
+    // longer reaches its device (it was pulled out, and whatever answers at that path now is
+    // another instance). Any thread; asks the held descriptors, never waits for a stream.
     static std::optional<V4l2NodeInfo> heldNode(const V4l2System& system, const std::string& path);
 
     bool offersInterface(const IID& iid) const override;

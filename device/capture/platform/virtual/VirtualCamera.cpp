@@ -534,6 +534,8 @@ public:
             values[L"Description"] = *m_device->setup.description;
         if (m_device->setup.friendlyName)
             values[L"FriendlyName"] = *m_device->setup.friendlyName;
+        // Every plug makes a new device, even with the same setup.
+        values[L"DevicePath"] = L"virtual:" + std::to_wstring(m_device->handle);
         bag = std::make_shared<PropertyMap>(std::move(values));
         return S_OK;
     }

@@ -781,6 +781,96 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_fake->streaming("video0") && m_fake->mappings() == 0, kWaitMs);
     }
 
+    // What the camera poll makes of a change between two polls that leaves the number of cameras
+    // as it was: the list is rebuilt and the camera opens and streams, or, with nothing changed,
+    // the running capture goes on untouched.
+    void aPollSeesEveryChangeOfTheCameras_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("openAtChange");
+        QTest::addColumn<bool>("singleOpen"); // a driver that allows one open at a time
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<QString>("expectedNode"); // the node that streams after the poll
+        const QString card = QString::fromStdString(kCard);
+        QTest::newRow("plugged out and in again while closed") << "replug" << false << false << card << "video0";
+        QTest::newRow("plugged out and in again while open") << "replug" << true << false << card << "video0";
+        QTest::newRow("plugged out and in again, one open at a time")
+            << "replug" << true << true << card << "video0";
+        QTest::newRow("swapped for another camera") << "swap" << true << false << "Page Camera" << "video2";
+        QTest::newRow("nothing changed") << "none" << true << false << card << "video0";
+        QTest::newRow("nothing changed, one open at a time") << "none" << true << true << card << "video0";
+    }
+    void aPollSeesEveryChangeOfTheCameras()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, openAtChange);
+        QFETCH(bool, singleOpen);
+        QFETCH(QString, expectedName);
+        QFETCH(QString, expectedNode);
+        const std::string node = expectedNode.toStdString();
+        oneCamera([&](FakeNode& camera) { camera.exclusive = singleOpen; });
+        std::mutex mutex;
+        QList<QByteArray> received;
+        VideoCapture capture([&](unsigned char* buffer, int length, VideoDevice*) {
+            std::lock_guard<std::mutex> lock(mutex);
+            received << QByteArray(reinterpret_cast<const char*>(buffer), length);
+        });
+        auto frames = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return received;
+        };
+        // Opens the only camera at 640x480 and waits until node `name` streams.
+        auto open = [&](const std::string& name) {
+            QVERIFY(capture.setCurrentDevice(0));
+            QVERIFY(capture.setResolution(640, 480));
+            QVERIFY(capture.startCapture());
+            QTRY_VERIFY_WITH_TIMEOUT(streamingAndWaiting(name), kWaitMs);
+        };
+        capture.init();
+        QCOMPARE(capture.deviceNames(), std::vector<std::wstring>{L"Document Camera"});
+        open("video0");
+        QVERIFY(!QTest::currentTestFailed());
+        QList<QByteArray> fed{jpegFrame(QSize(640, 480), 1)};
+        m_fake->feed("video0", {fed.back()});
+        QTRY_COMPARE_WITH_TIMEOUT(frames(), fed, kWaitMs);
+        if (!openAtChange)
+            QVERIFY(capture.stopCapture());
+
+        if (change == "replug") {
+            // Same node, name and bus: only the node held since the first enumeration knows.
+            m_fake->unplug(kBus);
+            m_fake->plug(kBus);
+        } else if (change == "swap") {
+            m_fake->unplug(kBus);
+            m_fake->addNodes(documentCamera(2, "Page Camera", "usb-0000:00:14.0-4"));
+        }
+        const auto graph = capture.filterGraph();
+        QVERIFY(capture.refreshDevices());
+        const std::vector<std::wstring> names = capture.deviceNames();
+        QCOMPARE(QString::fromStdWString(names.empty() ? L"(none)" : names.front()), expectedName);
+        QCOMPARE(names.size(), std::size_t(1));
+
+        if (change == "none") {
+            QVERIFY2(capture.filterGraph() == graph, "the poll rebuilt the list although nothing changed");
+            QVERIFY(capture.isCapturing());
+            QCOMPARE(m_fake->streamOnCount("video0"), 1); // never restarted
+        } else {
+            // The rebuild stops every camera and lets go of the old node.
+            QVERIFY2(capture.filterGraph() != graph, "the poll kept the list with the stale camera");
+            QVERIFY(!capture.isCapturing());
+            open(node);
+            QVERIFY(!QTest::currentTestFailed());
+        }
+        fed << jpegFrame(QSize(640, 480), 2);
+        m_fake->feed(node, {fed.back()});
+        QTRY_COMPARE_WITH_TIMEOUT(frames(), fed, kWaitMs);
+        // A later poll finds the cameras as the last enumeration left them.
+        QVERIFY(capture.refreshDevices());
+        QVERIFY2(capture.isCapturing(), "a later poll rebuilt the list again");
+        QVERIFY(capture.stopCapture());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fake->streaming(node) && m_fake->mappings() == 0, kWaitMs);
+    }
+
     void aPulledOutSourceFailsCleanly()
     {
         oneCamera();
