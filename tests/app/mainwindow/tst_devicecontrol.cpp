@@ -167,36 +167,37 @@ class TestDeviceControl : public QObject
     // Waits for the answer to the camera command the window has just started and hands it to
     // the window. Fails at once when the window started no such command: the camera thread holds
     // another one, or no answer to it came after the first `answered` ones. Once the thread has
-    // ended, its answer is already in the GUI thread's queue.
-    void awaitAnswer(const char* command, int answered)
+    // ended, its answer is already in the GUI thread's queue. `handle`: the camera the
+    // messages show.
+    void awaitAnswer(const char* command, int answered, int handle = 0)
     {
         CameraMainOperation* operation = m_window->cameraOperation();
         if (operation->command() != QLatin1String(command)) {
             QFAIL(qPrintable(QStringLiteral("no \"%1\" camera command was started; %2")
-                                 .arg(QLatin1String(command), QString::fromUtf8(state()))));
+                                 .arg(QLatin1String(command), QString::fromUtf8(state(handle)))));
         }
         if (!operation->wait(30000)) {
             QFAIL(qPrintable(QStringLiteral("the \"%1\" camera command did not end within 30 s; %2")
-                                 .arg(QLatin1String(command), QString::fromUtf8(state()))));
+                                 .arg(QLatin1String(command), QString::fromUtf8(state(handle)))));
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         const QStringList answers = m_answers.mid(answered);
         if (answers.isEmpty() || !answers.last().startsWith(QLatin1String(command) + QLatin1Char(':'))) {
             QFAIL(qPrintable(QStringLiteral("no answer to the \"%1\" camera command; %2")
-                                 .arg(QLatin1String(command), QString::fromUtf8(state()))));
+                                 .arg(QLatin1String(command), QString::fromUtf8(state(handle)))));
         }
     }
     // The window after the answer to the "open" it has just started: the open look.
     void awaitOpen(int answered, int handle = 0)
     {
-        STEP(awaitAnswer("open", answered));
+        STEP(awaitAnswer("open", answered, handle));
         QVERIFY2(looksOpen(), state(handle).constData());
     }
     // The window after the answer to the "close" it has just started: the closed look.
-    void awaitClose(int answered)
+    void awaitClose(int answered, int handle = 0)
     {
-        STEP(awaitAnswer("close", answered));
-        QVERIFY2(looksClosed(), state().constData());
+        STEP(awaitAnswer("close", answered, handle));
+        QVERIFY2(looksClosed(), state(handle).constData());
     }
     // The window started no camera command after the first `answered` answers: none runs, and
     // none has answered since.
@@ -437,7 +438,7 @@ private slots:
         QCOMPARE(child<QComboBox>("scanner_device")->count(), 0);
         QCOMPARE(child<QComboBox>("scanner_imagesize")->count(), 0);
         QVERIFY(m_window->currentCameraName().isEmpty());
-        STEP(awaitClose(answered));
+        STEP(awaitClose(answered, a));
         QVERIFY(!m_window->device()->isCameraOpen());
 
         // Open with nothing plugged: the operator is asked to plug a camera in.
@@ -463,7 +464,7 @@ private slots:
         STEP(openOnCameraA(&a));
         int answered = m_answers.size();
         child<QPushButton>("scanner_closedevice")->click();
-        STEP(awaitClose(answered));
+        STEP(awaitClose(answered, a));
         QVERIFY(!m_window->device()->isCameraOpen());
         // The chosen size stays: the camera opens at it again.
         child<QComboBox>("scanner_imagesize")->blockSignals(true);
@@ -523,7 +524,7 @@ private slots:
             action("actionHidden")->trigger();
         else
             child<QPushButton>("btnMenu_Close")->click();
-        STEP(awaitClose(answered));
+        STEP(awaitClose(answered, a));
         QVERIFY2(!m_window->device()->isCameraOpen(), state(a).constData());
         QCOMPARE(m_window->isVisible() && !m_window->isMinimized(), false);
         QStringList answers = {"open:ok", "open:ok", "close:ok"};
@@ -562,9 +563,9 @@ private slots:
         for (const char* name : {"scanner_opendevice", "scanner_closedevice", "scanner_capture",
                                  "scanner_bright", "hor_bottom_loayout", "scanner_manualfocus"})
             QVERIFY2(!child(name)->isEnabled(), name);
-        STEP(awaitAnswer("focus", answered));
-        QVERIFY2(looksOpen(), state().constData());
-        QCOMPARE(m_answers.mid(answered), QStringList({"focus:ok"}));
+        STEP(awaitAnswer("focus", answered, a));
+        QVERIFY2(looksOpen(), state(a).constData());
+        QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"focus:ok"}));
     }
 
     // While a camera command runs the library's camera lock may be held for the whole open or
@@ -636,7 +637,7 @@ private slots:
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera B"));
         STEP(awaitOpen(answered, b));
         QVERIFY2(sameSize(Camera::currentSize(b), 1024, 768), state(b).constData());
-        QCOMPARE(m_answers.mid(answered), QStringList({"close:ok", "open:ok"}));
+        QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"close:ok", "open:ok"}));
         // With no command running the poll asks the library again.
         const int pollsBefore = polls;
         m_window->timerSlot();
@@ -709,7 +710,7 @@ private slots:
         // With the camera closed the step stays.
         const int answered = m_answers.size();
         child<QPushButton>("scanner_closedevice")->click();
-        STEP(awaitClose(answered));
+        STEP(awaitClose(answered, a));
         m_window->on_scanner_bright_clicked();
         QCOMPARE(m_window->brightnessStep(), 30);
     }
