@@ -6,6 +6,7 @@ namespace {
 
 DeviceSeams::CameraListHook g_cameraListHook;
 DeviceSeams::CommandHook g_commandHook;
+DeviceSeams::WaitHook g_waitHook;
 
 } // namespace
 
@@ -31,6 +32,17 @@ void beforeCommand(const QString& command)
 {
     if (g_commandHook)
         g_commandHook(command);
+}
+
+void setWaitHook(WaitHook hook)
+{
+    g_waitHook = std::move(hook);
+}
+
+void beforeWaitingForCommand()
+{
+    if (g_waitHook)
+        g_waitHook();
 }
 
 } // namespace DeviceSeams

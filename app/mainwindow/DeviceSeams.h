@@ -6,9 +6,11 @@
 //   cannot give (the same cameras in another order).
 // - The camera command: a test may hold a command on the camera thread before it reaches the
 //   library, to act while a command runs.
+// - The wait for a running command: a test learns that the GUI thread is about to wait for the
+//   camera thread, so that it lets a held command go only once something waits for it.
 //
-// Threads: set on the GUI thread while no camera command runs; the list hook runs on the GUI
-// thread, the command hook on the camera thread.
+// Threads: set on the GUI thread while no camera command runs; the list and wait hooks run on the
+// GUI thread, the command hook on the camera thread.
 
 #include <QStringList>
 
@@ -35,5 +37,14 @@ void setCommandHook(CommandHook hook);
 
 // Runs the command hook, when one is set.
 void beforeCommand(const QString& command);
+
+// Called on the GUI thread when it is about to wait for a running camera command.
+using WaitHook = std::function<void()>;
+
+// An empty function removes the hook.
+void setWaitHook(WaitHook hook);
+
+// Runs the wait hook, when one is set.
+void beforeWaitingForCommand();
 
 } // namespace DeviceSeams

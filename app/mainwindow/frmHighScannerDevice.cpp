@@ -292,6 +292,7 @@ void frmHighScanner::slot_SetIndexImageSize(int index)
 void frmHighScanner::waitForCameraOperation()
 {
     if (m_cameraOperation && m_cameraOperation->isRunning()) {
+        DeviceSeams::beforeWaitingForCommand();
         m_cameraOperation->quit();
         m_cameraOperation->wait();
     }

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSemaphore>
@@ -38,11 +39,10 @@
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <QTextCodec>
+#include <QTimer>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 using Camera = QorVistolenVirtualCamera;
@@ -79,6 +79,14 @@ bool sameSize(Camera::Size size, int width, int height)
 
 } // namespace
 
+// Runs a helper of the fixture and leaves the test function when one of the helper's checks failed.
+#define STEP(helperCall)                                                                           \
+    do {                                                                                           \
+        helperCall;                                                                                \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
 class TestDeviceControl : public QObject
 {
     Q_OBJECT
@@ -87,13 +95,36 @@ class TestDeviceControl : public QObject
     qvtest::TranslatorBaseline m_translators;
     QScopedPointer<QTemporaryDir> m_folder;
     QPointer<frmHighScanner> m_window;
+    // The camera thread's answers as the window received them, "<command>:ok" or
+    // "<command>:failed"; each is recorded on the GUI thread after the window's own slot ran.
+    QStringList m_answers;
 
     void makeWindow()
     {
         m_window = new frmHighScanner;
         m_window->show();
-        // The set-up's language change and the device start-up (a 0 ms shot) run here.
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->device() != nullptr, 30000);
+        // The set-up's language change and the device start-up (a 0 ms shot) run before a zero
+        // shot queued now.
+        STEP(runQueued());
+        QVERIFY2(m_window->device() && m_window->cameraOperation(), "the device did not start");
+        // Before the poll's first shot (800 ms on), so that no answer goes unrecorded.
+        connect(
+            m_window->cameraOperation(), &CameraMainOperation::onOperateCameraSignal, this,
+            [this](const QString& command, const QString&, bool ok) {
+                m_answers << command + (ok ? QStringLiteral(":ok") : QStringLiteral(":failed"));
+            },
+            Qt::QueuedConnection);
+    }
+    // Lets the event loop run what was queued so far (events and zero shots, the window's
+    // deferred work among them): a zero shot queued now runs after all of it.
+    void runQueued()
+    {
+        // The shot goes with its context when the wait fails.
+        QObject context;
+        bool reached = false;
+        QTimer::singleShot(0, &context, [&reached] { reached = true; });
+        QVERIFY2(QTest::qWaitFor([&reached] { return reached; }, 30000),
+                 "the event loop did not come round within 30 s");
     }
     template <class T = QWidget>
     T* child(const char* name) const
@@ -115,7 +146,7 @@ class TestDeviceControl : public QObject
     {
         const Camera::Size size = Camera::currentSize(handle);
         return QStringLiteral("open %1 close %2 capture %3 opener %4 devices %5 sizes %6 "
-                              "overlay %7 worker %8 camera %9x%10")
+                              "overlay %7 worker %8 camera %9x%10 command \"%11\" answers %12")
             .arg(m_window->device()->isCameraOpen())
             .arg(child("scanner_closedevice")->isEnabled())
             .arg(child("scanner_capture")->isEnabled())
@@ -126,6 +157,7 @@ class TestDeviceControl : public QObject
             .arg(m_window->cameraOperation()->isRunning())
             .arg(size.width)
             .arg(size.height)
+            .arg(m_window->cameraOperation()->command(), m_answers.join(QLatin1Char(' ')))
             .toUtf8();
     }
     bool looksClosed() const
@@ -134,14 +166,57 @@ class TestDeviceControl : public QObject
                && child("scanner_opendevice")->isEnabled() && child("scanner_device")->isEnabled()
                && !overlayShown() && !m_window->cameraOperation()->isRunning();
     }
+    // Waits for the answer to the camera command the window has just started and hands it to
+    // the window. Fails at once when the window started no such command: the camera thread holds
+    // another one, or no answer to it came after the first `answered` ones. Once the thread has
+    // ended, its answer is already in the GUI thread's queue. `handle`: the camera the
+    // messages show.
+    void awaitAnswer(const char* command, int answered, int handle = 0)
+    {
+        CameraMainOperation* operation = m_window->cameraOperation();
+        if (operation->command() != QLatin1String(command)) {
+            QFAIL(qPrintable(QStringLiteral("no \"%1\" camera command was started; %2")
+                                 .arg(QLatin1String(command), QString::fromUtf8(state(handle)))));
+        }
+        if (!operation->wait(30000)) {
+            QFAIL(qPrintable(QStringLiteral("the \"%1\" camera command did not end within 30 s; %2")
+                                 .arg(QLatin1String(command), QString::fromUtf8(state(handle)))));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        const QStringList answers = m_answers.mid(answered);
+        if (answers.isEmpty() || !answers.last().startsWith(QLatin1String(command) + QLatin1Char(':'))) {
+            QFAIL(qPrintable(QStringLiteral("no answer to the \"%1\" camera command; %2")
+                                 .arg(QLatin1String(command), QString::fromUtf8(state(handle)))));
+        }
+    }
+    // The window after the answer to the "open" it has just started: the open look.
+    void awaitOpen(int answered, int handle = 0)
+    {
+        STEP(awaitAnswer("open", answered, handle));
+        QVERIFY2(looksOpen(), state(handle).constData());
+    }
+    // The window after the answer to the "close" it has just started: the closed look.
+    void awaitClose(int answered, int handle = 0)
+    {
+        STEP(awaitAnswer("close", answered, handle));
+        QVERIFY2(looksClosed(), state(handle).constData());
+    }
+    // The window started no camera command after the first `answered` answers: none runs, and
+    // none has answered since.
+    void expectNoCommand(int answered)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY2(!m_window->cameraOperation()->isRunning() && m_answers.size() == answered,
+                 state().constData());
+    }
     // Opens the window on camera A alone and waits for the chain to open it.
     void openOnCameraA(int* handle)
     {
         *handle = Camera::plug(cameraNamed("Camera A", kSizesA));
-        makeWindow();
-        QVERIFY(m_window);
+        STEP(makeWindow());
+        const int answered = m_answers.size();
         m_window->timerSlot();
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        awaitOpen(answered, *handle);
     }
 
 private slots:
@@ -163,6 +238,7 @@ private slots:
         QVERIFY(QDir::setCurrent(m_folder->path()));
         Camera::listOnlyVirtualCameras();
         g_isClosing = false;
+        m_answers.clear();
     }
 
     void cleanup()
@@ -175,6 +251,7 @@ private slots:
         delete m_window.data();
         QCoreApplication::processEvents();
         DeviceSeams::setCameraListHook({});
+        DeviceSeams::setWaitHook({});
         UiSeams::setFileDialogHook({});
         ShellSeams::setTrayAvailableHook([] { return true; });
         g_isClosing = false;
@@ -197,10 +274,13 @@ private slots:
     void theFirstCameraOpensAtItsFirstSizeWithoutAClick()
     {
         const int a = Camera::plug(cameraNamed("Camera A", kSizesA));
-        makeWindow();
-        QVERIFY(m_window);
-        // No call here: the poll's extra shot after the start finds the camera.
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        STEP(makeWindow());
+        // No call here: the poll's extra shot after the start finds the camera and opens it.
+        int answered = m_answers.size();
+        CameraMainOperation* operation = m_window->cameraOperation();
+        QVERIFY2(QTest::qWaitFor([operation] { return !operation->command().isEmpty(); }, 30000),
+                 "the poll started no camera command within 30 s");
+        STEP(awaitOpen(answered, a));
         QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera A"}));
         QCOMPARE(child<QComboBox>("scanner_device")->currentData().toString(),
                  QStringLiteral("Camera A"));
@@ -220,10 +300,12 @@ private slots:
         QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
 
         // Choosing another size reopens the camera at it.
+        answered = m_answers.size();
         child<QComboBox>("scanner_imagesize")->setCurrentIndex(2);
         QCOMPARE(m_window->chosenCameraSize(), QSize(640, 480));
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 640, 480),
-                                  state(a).constData(), 30000);
+        STEP(awaitOpen(answered, a));
+        QVERIFY2(sameSize(Camera::currentSize(a), 640, 480), state(a).constData());
+        QCOMPARE(m_answers, QStringList({"open:ok", "open:ok"}));
     }
 
     // The same cameras in another order are a new list: both combos are rebuilt and the first
@@ -247,49 +329,67 @@ private slots:
         const int a = Camera::plug(cameraNamed("Camera A", kSizesA));
         const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
         Camera::plug(cameraNamed("Camera C", kSizesC));
-        makeWindow();
+        STEP(makeWindow());
+        int answered = m_answers.size();
         m_window->timerSlot();
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        STEP(awaitOpen(answered, a));
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
         QCOMPARE(itemsOf(child<QComboBox>("scanner_device")),
                  QStringList({"Camera A", "Camera B", "Camera C"}));
 
         DeviceSeams::setCameraListHook([reordered](const QStringList&) { return reordered; });
+        answered = m_answers.size();
         m_window->timerSlot();
         QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), reordered);
         QCOMPARE(m_window->currentCameraName(), opened);
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        if (opened == QLatin1String("Camera B")) {
+            STEP(awaitOpen(answered, b));
+            QVERIFY2(sameSize(Camera::currentSize(b), 1024, 768), state(b).constData());
+        } else {
+            // The current camera stays open as it was.
+            STEP(expectNoCommand(answered));
+            QVERIFY2(looksOpen() && sameSize(Camera::currentSize(a), 1280, 720),
+                     state(a).constData());
+        }
         QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
-        if (opened == QLatin1String("Camera B"))
-            QVERIFY(sameSize(Camera::currentSize(b), 1024, 768));
-        else
-            QVERIFY(sameSize(Camera::currentSize(a), 1280, 720));
     }
 
     // A name longer than the box: the box keeps the form's width, its open list shows the whole
     // name, and the box's tool tip is the whole name of the chosen camera. Styles differ: Fusion
-    // widens a box's list by itself, Windows keeps it to the box's width.
+    // widens a box's list by itself, Windows keeps it to the box's width. Windows shows ten
+    // names before the list scrolls, and its scroll bar then takes a part of the list's width;
+    // Fusion shows every name.
     void aLongCameraNameIsShownWhole_data()
     {
         QTest::addColumn<QString>("style");
-        QTest::newRow("Fusion") << "Fusion";
-        QTest::newRow("Windows") << "Windows";
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("Fusion") << "Fusion" << 2 << false;
+        QTest::newRow("Windows") << "Windows" << 2 << false;
+        QTest::newRow("Fusion, twelve cameras") << "Fusion" << 12 << false;
+        QTest::newRow("Windows, twelve cameras") << "Windows" << 12 << true;
     }
     void aLongCameraNameIsShownWhole()
     {
         QFETCH(QString, style);
+        QFETCH(int, cameras);
+        QFETCH(bool, scrolls);
         QVERIFY(QStyleFactory::keys().contains(style));
         const QString before = QApplication::style()->objectName();
         QApplication::setStyle(QStyleFactory::create(style));
         const auto restore = qScopeGuard([before] { QApplication::setStyle(before); });
         const QString longName = QStringLiteral("Virtual Document Camera on the second desk hub");
-        Camera::plug(cameraNamed(longName.toUtf8().constData(), kSizesC));
-        Camera::plug(cameraNamed("Camera A", kSizesA));
-        makeWindow();
+        QStringList names = {longName};
+        for (char letter = 'A'; names.size() < cameras; ++letter)
+            names << QStringLiteral("Camera %1").arg(QLatin1Char(letter));
+        for (const QString& name : names)
+            Camera::plug(cameraNamed(name.toUtf8().constData(), kSizesC));
+        STEP(makeWindow());
+        int answered = m_answers.size();
         m_window->timerSlot();
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        STEP(awaitOpen(answered));
         auto* box = child<QComboBox>("scanner_device");
-        QCOMPARE(itemsOf(box), QStringList({longName, "Camera A"}));
+        QCOMPARE(itemsOf(box), names);
         QCOMPARE(box->toolTip(), longName);
 
         QAbstractItemView* list = box->view();
@@ -299,7 +399,9 @@ private slots:
         QVERIFY2(nameWidth > box->width(), "the name must be wider than the box");
         const int boxWidth = box->width();
         box->showPopup();
-        QTRY_VERIFY(list->isVisible());
+        QVERIFY2(QTest::qWaitFor([list] { return list->isVisible(); }, 30000),
+                 "the list did not open within 30 s");
+        QCOMPARE(list->verticalScrollBar()->isVisible(), scrolls);
         const QModelIndex first = list->model()->index(0, 0);
         QVERIFY2(list->viewport()->width() >= nameWidth,
                  qPrintable(QStringLiteral("list %1, name %2").arg(list->viewport()->width()).arg(nameWidth)));
@@ -308,25 +410,27 @@ private slots:
         QCOMPARE(box->width(), boxWidth);
 
         // The tool tip follows the chosen camera.
+        answered = m_answers.size();
         box->setCurrentIndex(1);
         QCOMPARE(box->toolTip(), QStringLiteral("Camera A"));
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        STEP(awaitOpen(answered));
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
     }
 
     void aCameraPluggedInFrontTakesOver()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         // Camera B comes first in the library's list: A goes out and in again behind it.
         QVERIFY(Camera::unplug(a));
         const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
         a = Camera::plug(cameraNamed("Camera A", kSizesA));
+        const int answered = m_answers.size();
         m_window->timerSlot();
         QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera B", "Camera A"}));
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera B"));
-        QTRY_VERIFY_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(b), 1024, 768), 30000);
+        STEP(awaitOpen(answered, b));
+        QVERIFY2(sameSize(Camera::currentSize(b), 1024, 768), state(b).constData());
         QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), QStringList({"1024x768", "640x480"}));
         QVERIFY(Camera::waitDelivered(b, 1, 30000));
     }
@@ -334,15 +438,14 @@ private slots:
     void unplugAndReplug()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         QVERIFY(Camera::unplug(a));
+        int answered = m_answers.size();
         m_window->timerSlot();
         QCOMPARE(child<QComboBox>("scanner_device")->count(), 0);
         QCOMPARE(child<QComboBox>("scanner_imagesize")->count(), 0);
         QVERIFY(m_window->currentCameraName().isEmpty());
-        QTRY_VERIFY2_WITH_TIMEOUT(looksClosed(), state().constData(), 30000);
+        STEP(awaitClose(answered, a));
         QVERIFY(!m_window->device()->isCameraOpen());
 
         // Open with nothing plugged: the operator is asked to plug a camera in.
@@ -354,27 +457,30 @@ private slots:
         }
 
         a = Camera::plug(cameraNamed("Camera A", kSizesA));
+        answered = m_answers.size();
         m_window->timerSlot();
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
-        QTRY_VERIFY_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 1280, 720), 30000);
+        STEP(awaitOpen(answered, a));
+        QVERIFY2(sameSize(Camera::currentSize(a), 1280, 720), state(a).constData());
         QVERIFY(Camera::waitDelivered(a, 1, 30000));
     }
 
     void closeAndOpenByHand()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
+        int answered = m_answers.size();
         child<QPushButton>("scanner_closedevice")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(looksClosed(), state().constData(), 30000);
+        STEP(awaitClose(answered, a));
         QVERIFY(!m_window->device()->isCameraOpen());
         // The chosen size stays: the camera opens at it again.
         child<QComboBox>("scanner_imagesize")->blockSignals(true);
         child<QComboBox>("scanner_imagesize")->setCurrentIndex(1);
         child<QComboBox>("scanner_imagesize")->blockSignals(false);
+        answered = m_answers.size();
         child<QPushButton>("scanner_opendevice")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 800, 600), 30000);
+        STEP(awaitOpen(answered, a));
+        QVERIFY2(sameSize(Camera::currentSize(a), 800, 600), state(a).constData());
 
         // The open button on an open camera only takes the controls away.
         m_window->on_scanner_opendevice_clicked();
@@ -408,26 +514,29 @@ private slots:
         QFETCH(QString, show);
         ShellSeams::setTrayAvailableHook([tray] { return tray; });
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         // Not the first size, so that reopening at the first one would show.
+        int answered = m_answers.size();
         child<QComboBox>("scanner_imagesize")->setCurrentIndex(2);
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(a), 640, 480),
-                                  state(a).constData(), 30000);
+        STEP(awaitOpen(answered, a));
+        QVERIFY2(sameSize(Camera::currentSize(a), 640, 480), state(a).constData());
         qvtest::BoxRecorder boxes;
         auto action = [this](const char* name) {
             return m_window->findChild<QAction*>(QLatin1String(name));
         };
 
+        // Hiding starts the close at once.
+        answered = m_answers.size();
         if (hide == QLatin1String("tray hide"))
             action("actionHidden")->trigger();
         else
             child<QPushButton>("btnMenu_Close")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(!m_window->device()->isCameraOpen() && looksClosed(),
-                                  state(a).constData(), 30000);
+        STEP(awaitClose(answered, a));
+        QVERIFY2(!m_window->device()->isCameraOpen(), state(a).constData());
         QCOMPARE(m_window->isVisible() && !m_window->isMinimized(), false);
+        QStringList answers = {"open:ok", "open:ok", "close:ok"};
 
+        answered = m_answers.size();
         if (show == QLatin1String("tray display"))
             action("actionDisplay")->trigger();
         else if (show == QLatin1String("tray click"))
@@ -437,30 +546,33 @@ private slots:
         else if (show == QLatin1String("un-minimise"))
             m_window->showNormal();
         if (!show.isEmpty()) {
-            QTRY_VERIFY2_WITH_TIMEOUT(m_window->device()->isCameraOpen() && looksOpen()
-                                          && sameSize(Camera::currentSize(a), 640, 480),
-                                      state(a).constData(), 30000);
+            // The un-minimised window reopens from a zero shot; the others at once.
+            STEP(runQueued());
+            STEP(awaitOpen(answered, a));
+            QVERIFY2(sameSize(Camera::currentSize(a), 640, 480), state(a).constData());
             QVERIFY(m_window->isVisible() && !m_window->isMinimized());
+            answers << "open:ok";
         }
+        // One command each time, and none left to come.
+        STEP(runQueued());
+        STEP(expectNoCommand(answers.size()));
+        QCOMPARE(m_answers, answers);
         QCOMPARE(boxes.shown, QStringList());
     }
 
     void manualFocusDisablesEverythingUntilItsAnswer()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
-        QSignalSpy answers(m_window->cameraOperation(), &CameraMainOperation::onOperateCameraSignal);
+        STEP(openOnCameraA(&a));
+        const int answered = m_answers.size();
         child<QPushButton>("scanner_manualfocus")->click();
         // Until the answer is handled every device control is off, the open button included.
         for (const char* name : {"scanner_opendevice", "scanner_closedevice", "scanner_capture",
                                  "scanner_bright", "hor_bottom_loayout", "scanner_manualfocus"})
             QVERIFY2(!child(name)->isEnabled(), name);
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
-        QCOMPARE(answers.count(), 1);
-        QCOMPARE(answers.at(0).at(0).toString(), QStringLiteral("focus"));
-        QCOMPARE(answers.at(0).at(2).toBool(), true);
+        STEP(awaitAnswer("focus", answered, a));
+        QVERIFY2(looksOpen(), state(a).constData());
+        QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"focus:ok"}));
     }
 
     // While a camera command runs the library's camera lock may be held for the whole open or
@@ -470,13 +582,15 @@ private slots:
     {
         Camera::plug(cameraNamed("Camera A", kSizesA));
         const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
-        makeWindow();
-        QVERIFY(m_window);
+        STEP(makeWindow());
+        int answered = m_answers.size();
         m_window->timerSlot();
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
+        STEP(awaitOpen(answered));
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
 
-        // The next command waits on the camera thread until it is let go.
+        // The next command waits on the camera thread until it is let go, which happens only
+        // once the GUI thread is about to wait for it: whatever the window did before waiting
+        // happened while the command still ran.
         QSemaphore held, go;
         std::atomic<int> commands{0};
         DeviceSeams::setCommandHook([&](const QString&) {
@@ -485,9 +599,18 @@ private slots:
                 go.tryAcquire(1, 60000);
             }
         });
-        const auto unhook = qScopeGuard([&go] {
+        int waits = 0;
+        DeviceSeams::setWaitHook([&] {
+            if (waits++ == 0)
+                go.release();
+        });
+        const auto unhook = qScopeGuard([this, &go] {
             go.release();
+            // The hooks go only once no command can be in them.
+            if (m_window && m_window->cameraOperation())
+                m_window->cameraOperation()->wait(30000);
             DeviceSeams::setCommandHook({});
+            DeviceSeams::setWaitHook({});
         });
         int polls = 0;
         DeviceSeams::setCameraListHook([&](const QStringList& listed) {
@@ -495,14 +618,15 @@ private slots:
             return listed;
         });
 
+        answered = m_answers.size();
         child<QPushButton>("scanner_closedevice")->click();
-        QVERIFY(held.tryAcquire(1, 30000));
+        QVERIFY2(held.tryAcquire(1, 30000), "the close did not reach the camera thread within 30 s");
         m_window->timerSlot();
         QCOMPARE(polls, 0);
+        QCOMPARE(waits, 0);
 
-        // The close is let go a little later from another thread. The chosen camera's sizes
-        // arrive once the library has set it, and first empty the size box (before any new
-        // command starts): the close must have ended by then.
+        // The chosen camera's sizes arrive once the library has set it, and first empty the size
+        // box (before any new command starts): the close must have ended by then.
         int sizesArrived = 0;
         bool commandRanThen = false;
         QComboBox* sizes = child<QComboBox>("scanner_imagesize");
@@ -512,18 +636,15 @@ private slots:
                                             if (index < 0 && sizesArrived++ == 0)
                                                 commandRanThen = m_window->cameraOperation()->isRunning();
                                         });
-        std::thread letGo([&go] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            go.release();
-        });
         child<QComboBox>("scanner_device")->setCurrentIndex(1);
-        letGo.join();
         disconnect(connection);
         QCOMPARE(sizesArrived, 1);
         QVERIFY2(!commandRanThen, "the camera was set while the close still ran");
+        QCOMPARE(waits, 1);
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera B"));
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen() && sameSize(Camera::currentSize(b), 1024, 768),
-                                  state(b).constData(), 30000);
+        STEP(awaitOpen(answered, b));
+        QVERIFY2(sameSize(Camera::currentSize(b), 1024, 768), state(b).constData());
+        QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"close:ok", "open:ok"}));
         // With no command running the poll asks the library again.
         const int pollsBefore = polls;
         m_window->timerSlot();
@@ -553,12 +674,11 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(QSize, chosen);
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         child<QRadioButton>("scanner_cuttype_auto")->click();
         QCOMPARE(m_window->device()->GetCutType(), 1);
 
+        const int answered = m_answers.size();
         m_window->applyResolutionList(list.toStdString());
         QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), items);
         QCOMPARE(m_window->chosenCameraSize(), chosen);
@@ -572,9 +692,13 @@ private slots:
         }
         // The camera answers every open, whatever the size asked (the library falls back to its
         // widest size for one it does not offer).
-        QTRY_VERIFY2_WITH_TIMEOUT(looksOpen(), state().constData(), 30000);
-        if (opens)
-            QVERIFY(sameSize(Camera::currentSize(a), 1280, 720));
+        if (opens) {
+            STEP(awaitOpen(answered, a));
+            QVERIFY2(sameSize(Camera::currentSize(a), 1280, 720), state(a).constData());
+        } else {
+            STEP(expectNoCommand(answered));
+            QVERIFY2(looksOpen(), state().constData());
+        }
     }
 
     // ---- options -----------------------------------------------------------------------------
@@ -582,9 +706,7 @@ private slots:
     void brightnessSteps()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         QList<int> steps;
         for (int i = 0; i < 8; ++i) {
             child<QPushButton>("scanner_bright")->click();
@@ -593,8 +715,9 @@ private slots:
         QCOMPARE(steps, QList<int>({30, 60, 90, 120, -60, -30, 0, 30}));
 
         // With the camera closed the step stays.
+        const int answered = m_answers.size();
         child<QPushButton>("scanner_closedevice")->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(looksClosed(), state().constData(), 30000);
+        STEP(awaitClose(answered, a));
         m_window->on_scanner_bright_clicked();
         QCOMPARE(m_window->brightnessStep(), 30);
     }
@@ -602,9 +725,7 @@ private slots:
     void optionsReachTheLibrary()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         QorVistolenDev* dev = m_window->device();
         child<QRadioButton>("scanner_cuttype_manual")->click();
         QCOMPARE(m_window->cutType(), 2);
@@ -631,9 +752,7 @@ private slots:
     void aFolderChangeReachesTheLibrary()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         const QString before = m_window->picturePath();
         const QString chosen = QDir::currentPath() + QStringLiteral("/new pictures #1 100%");
         QVERIFY(QDir().mkpath(chosen));
@@ -654,7 +773,12 @@ private slots:
         const int listed = list->count();
         QVERIFY(Camera::waitDelivered(a, 2, 60000));
         child<QPushButton>("scanner_capture")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), listed + 1, 60000);
+        // The capture is pending until the library's answer for it arrives.
+        QVERIFY(PendingWrites::isBusy());
+        QVERIFY2(QTest::qWaitFor([] { return !PendingWrites::isBusy(); }, 60000),
+                 "no answer to the capture within 60 s");
+        QVERIFY(!overlayShown());
+        QCOMPARE(list->count(), listed + 1);
         const QString saved = list->item(list->count() - 1)->data(Qt::UserRole).toString();
         QCOMPARE(QFileInfo(saved).absolutePath(), chosen);
         QVERIFY(QFileInfo(saved).size() > 0);
@@ -662,15 +786,12 @@ private slots:
                  QStringList({QFileInfo(saved).fileName()}));
         if (QFileInfo(chosen).canonicalFilePath() != QFileInfo(before).canonicalFilePath())
             QCOMPARE(QDir(before).entryList(QDir::Files | QDir::Hidden), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(!overlayShown(), 30000);
     }
 
     void aLanguageChangeResetsFormatColourAndDpi()
     {
         int a = 0;
-        openOnCameraA(&a);
-        if (QTest::currentTestFailed())
-            return;
+        STEP(openOnCameraA(&a));
         QorVistolenDev* dev = m_window->device();
         child<QComboBox>("scanner_formattype")->setCurrentIndex(2);
         child<QComboBox>("scanner_colortype")->setCurrentIndex(1);
@@ -681,7 +802,9 @@ private slots:
 
         const QString colourBefore = child<QComboBox>("scanner_colortype")->itemText(0);
         m_window->findChild<QAction*>(QStringLiteral("actionLangDe"))->trigger();
-        QTRY_VERIFY(child<QComboBox>("scanner_colortype")->itemText(0) != colourBefore);
+        // The window retranslates its form on the language change event it was sent.
+        STEP(runQueued());
+        QVERIFY(child<QComboBox>("scanner_colortype")->itemText(0) != colourBefore);
         QCOMPARE(dev->GetFormatType(), 0);
         QCOMPARE(dev->GetColorType(), 0);
         QCOMPARE(dev->GetDpi(), 100);
@@ -782,7 +905,7 @@ private slots:
         QFETCH(int, pictures);
 
         // No camera: the records come from the test alone.
-        makeWindow();
+        STEP(makeWindow());
         const QString picture = QDir::current().absoluteFilePath(QStringLiteral("page.jpg"));
         QImage page(400, 300, QImage::Format_RGB888);
         page.fill(Qt::white);
@@ -894,8 +1017,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(taken);
         }
-        makeWindow();
-        QVERIFY(m_window);
+        STEP(makeWindow());
 
         QList<UiSeams::FileDialogRequest> requests;
         UiSeams::setFileDialogHook([&](const UiSeams::FileDialogRequest& request) {
