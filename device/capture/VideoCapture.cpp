@@ -148,13 +148,12 @@ bool VideoCapture::enumerateDevices()
         return true;
 
     int counter = 0;
-    std::vector<DeviceIdentity> named;
     std::shared_ptr<IMoniker> moniker;
     while (classEnum->Next(1, moniker, nullptr) == S_OK) {
         DeviceIdentity identity;
         if (!readDevice(moniker, identity.name, identity.path))
             continue;
-        named.push_back(identity);
+        m_namedDevices.push_back(identity);
 
         auto device = std::make_shared<VideoDevice>();
         device->id = ++counter;
@@ -195,7 +194,6 @@ bool VideoCapture::enumerateDevices()
             removeDeviceFilters(device.get());
         }
     }
-    m_namedDevices = std::move(named);
     return true;
 }
 
