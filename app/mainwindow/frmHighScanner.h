@@ -352,6 +352,12 @@ private:
     void setCutType(int type, bool mouseTrack);
     // Asks a running camera command to end and waits for it, without a limit.
     void waitForCameraOperation();
+    // Starts a camera command ("open", "focus" or "close") on the camera thread; its answer is
+    // counted until onOperateCameraSlot handles it.
+    void startCameraCommand(const QString& command);
+    // The camera this window holds open was stopped by the library (its list rebuilt after the
+    // camera went or came back as a new device): the camera is chosen and opened again.
+    void reopenStoppedCamera();
     // The seventeen controls switched together, the open button first.
     QList<QWidget*> deviceControls() const;
     bool cameraOpen() const;
@@ -406,6 +412,14 @@ private:
     QTimer* m_cameraTimer = nullptr;
     QString m_currentCameraName;
     QStringList m_lastCameraList;
+    // The window shows the camera open: the last camera answer was a successful open or a
+    // refocus, not a close.
+    bool m_cameraHeldOpen = false;
+    // Camera commands started whose answer has not been handled yet, and all ever started.
+    int m_commandsInFlight = 0;
+    int m_commandsStarted = 0;
+    // While a stopped camera is chosen again: the size to open it at when its list still has it.
+    QSize m_keepSize;
     int m_cameraWidth = 1920;
     int m_cameraHeight = 1080;
     int m_cutType = 0;

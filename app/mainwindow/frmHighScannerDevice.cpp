@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTimer>
 
@@ -193,9 +194,11 @@ void frmHighScanner::timerSlot()
     if (g_isClosing || !m_device)
         return;
     // A camera command holds the library's camera lock for the whole open or close; the poll
-    // would wait for it on the GUI thread. The next tick looks again.
-    if (m_cameraOperation && m_cameraOperation->isRunning())
+    // would wait for it on the GUI thread. Until its answer is handled the window's open state is
+    // not settled either. The next tick looks again.
+    if (m_commandsInFlight > 0 || (m_cameraOperation && m_cameraOperation->isRunning()))
         return;
+    const int commandsBefore = m_commandsStarted;
     const QStringList list = DeviceSeams::cameraList(m_device);
     if (list != m_lastCameraList) {
         m_lastCameraList = list;
@@ -212,7 +215,33 @@ void frmHighScanner::timerSlot()
         }
         fitDeviceListToNames();
     }
+    // The library rebuilds its list when a camera went or came back as a new device between two
+    // polls, which stops the camera that ran, whether or not the names changed. Unless the poll
+    // has just chosen and opened a camera, the one this window holds open is opened again.
+    if (m_commandsStarted == commandsBefore && m_cameraHeldOpen && !m_device->isCameraOpen())
+        reopenStoppedCamera();
     qv::trimWorkingSet();
+}
+
+void frmHighScanner::reopenStoppedCamera()
+{
+    const int commandsBefore = m_commandsStarted;
+    const QString name = ui->scanner_device->currentData().toString();
+    if (!name.isEmpty() && name == m_currentCameraName) {
+        // It may have come back as another camera of the same name, with other sizes: it is
+        // chosen again for its list, and the size chosen before is kept when the list has it.
+        m_keepSize = QSize(m_cameraWidth, m_cameraHeight);
+        m_device->setCamera(toLocal8Bit(name), ui->scanner_device->currentIndex());
+        m_keepSize = QSize();
+    }
+    if (m_commandsStarted != commandsBefore)
+        return;
+    // Nothing to open it with: the closed look, as after a failed open.
+    m_cameraHeldOpen = false;
+    setDeviceControlsEnabled(false);
+    ui->scanner_device->setEnabled(true);
+    ui->scanner_imagesize->setEnabled(true);
+    showLoading(false);
 }
 
 void frmHighScanner::fitDeviceListToNames()
@@ -258,6 +287,25 @@ void frmHighScanner::applyResolutionList(std::string list)
     const QStringList entries = DeviceRules::resolutionEntries(list);
     if (entries.isEmpty())
         return;
+    // A camera chosen again after the library stopped it opens at the size chosen before, when
+    // its list still has it.
+    int kept = -1;
+    for (int i = 0; i < entries.size() && m_keepSize.isValid() && kept < 0; ++i) {
+        int width = 0, height = 0;
+        if (DeviceRules::parseResolution(entries.at(i), &width, &height) && QSize(width, height) == m_keepSize)
+            kept = i;
+    }
+    if (kept > 0) {
+        {
+            const QSignalBlocker quiet(ui->scanner_imagesize);
+            ui->scanner_imagesize->clear();
+            for (const QString& part : entries)
+                ui->scanner_imagesize->addItem(part, part);
+            ui->scanner_imagesize->setCurrentIndex(kept);
+        }
+        slot_SetIndexImageSize(kept);
+        return;
+    }
     ui->scanner_imagesize->clear();
     // Adding the first entry makes it current, which opens the camera at that size.
     for (const QString& part : entries)
@@ -315,9 +363,16 @@ void frmHighScanner::openDevice()
     if (name.isEmpty() || !m_device || !m_cameraOperation)
         return;
     const int index = m_device->getCameraIndex(toLocal8Bit(name));
-    m_cameraOperation->setCommand(QStringLiteral("open"));
     m_cameraOperation->setCameraIndex(index);
     m_cameraOperation->setSize(m_cameraWidth, m_cameraHeight);
+    startCameraCommand(QStringLiteral("open"));
+}
+
+void frmHighScanner::startCameraCommand(const QString& command)
+{
+    m_cameraOperation->setCommand(command);
+    ++m_commandsInFlight;
+    ++m_commandsStarted;
     m_cameraOperation->start(QThread::InheritPriority);
 }
 
@@ -355,8 +410,7 @@ void frmHighScanner::on_scanner_closedevice_clicked()
     waitForCameraOperation();
     ui->scanner_device->setEnabled(false);
     ui->scanner_imagesize->setEnabled(false);
-    m_cameraOperation->setCommand(QStringLiteral("close"));
-    m_cameraOperation->start(QThread::InheritPriority);
+    startCameraCommand(QStringLiteral("close"));
 }
 
 void frmHighScanner::on_scanner_manualfocus_clicked()
@@ -368,22 +422,26 @@ void frmHighScanner::on_scanner_manualfocus_clicked()
     if (!m_cameraOperation)
         return;
     waitForCameraOperation();
-    m_cameraOperation->setCommand(QStringLiteral("focus"));
-    m_cameraOperation->start(QThread::InheritPriority);
+    startCameraCommand(QStringLiteral("focus"));
 }
 
 void frmHighScanner::onOperateCameraSlot(QString op, QString message, bool ok)
 {
     Q_UNUSED(message);
+    if (m_commandsInFlight > 0)
+        --m_commandsInFlight;
     if (op == QLatin1String("open")) {
+        m_cameraHeldOpen = ok;
         setDeviceControlsEnabled(ok);
         ui->scanner_device->setEnabled(true);
         ui->scanner_imagesize->setEnabled(true);
         showLoading(false);
     } else if (op == QLatin1String("focus")) {
+        m_cameraHeldOpen = true;
         setDeviceControlsEnabled(true);
         showLoading(false);
     } else if (op == QLatin1String("close")) {
+        m_cameraHeldOpen = false;
         setDeviceControlsEnabled(false);
         showLoading(false);
         ui->scanner_device->setEnabled(true);

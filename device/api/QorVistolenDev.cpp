@@ -81,6 +81,12 @@ QorVistolenDev::QorVistolenDev()
         m_VideoCapture = new VideoCapture([](unsigned char* buffer, int length, VideoDevice* device) {
             QorVistolenDev::handleFrame(buffer, length, device);
         });
+        // A capture the poll's rebuild stopped takes its last frame with it: a request must wait
+        // for the reopened camera rather than save the page from before the camera went.
+        m_VideoCapture->setCaptureLostListener([] {
+            QMutexLocker lock(&m_frameMutex);
+            m_frame.reset();
+        });
         m_VideoCapture->init();
         // The statics must not be destroyed under a running stream: stop the camera before the
         // process ends, whichever way it ends.

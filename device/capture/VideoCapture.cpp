@@ -312,6 +312,7 @@ bool VideoCapture::refreshDevices()
     if (found == m_namedDevices)
         return !empty;
 
+    const bool wasCapturing = m_capturing;
     for (const auto& device : m_devices) {
         device->stop();
         removeDeviceFilters(device.get());
@@ -325,7 +326,17 @@ bool VideoCapture::refreshDevices()
     enumerateDevices();
     runControl();
     installCallback();
+    // Every branch is stopped again here, so nothing delivered from now on can belong to the
+    // capture that ran.
+    if (wasCapturing && m_captureLost)
+        m_captureLost();
     return !empty;
+}
+
+void VideoCapture::setCaptureLostListener(std::function<void()> listener)
+{
+    const auto lock = takeLock(m_mutex);
+    m_captureLost = std::move(listener);
 }
 
 std::vector<std::wstring> VideoCapture::deviceNames()

@@ -37,6 +37,10 @@ public:
     bool refreshDevices();
     // Device names in list order.
     std::vector<std::wstring> deviceNames();
+    // Called under the lock when a rebuild stopped the capture that ran (the camera went away or
+    // came back as a new device): the caller forgets what that capture delivered. Set once, before
+    // the first poll.
+    void setCaptureLostListener(std::function<void()> listener);
 
     // The camera commands, each one operation under the lock, so that a poll or a device choice
     // on another thread never comes between choosing the device, its size and starting it.
@@ -110,6 +114,7 @@ private:
     unsigned m_currentIndex = 0;
     std::vector<std::shared_ptr<VideoDevice>> m_devices;
     FrameCallback m_frameCallback;
+    std::function<void()> m_captureLost;
     bool m_capturing = false;
     int m_brightness = 0;
     // Named devices found by the last enumeration, including any whose branch failed: a failed

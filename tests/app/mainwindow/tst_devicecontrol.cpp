@@ -465,12 +465,120 @@ private slots:
         QVERIFY(Camera::waitDelivered(a, 1, 30000));
     }
 
+    // The open camera is plugged out and in again between two polls, or swapped for another of
+    // the same name: the names stay, but the library rebuilt its list, which stopped the camera.
+    // The window opens it again at the size chosen before (at its first size when the camera now
+    // there has no such size), and a capture asked for before the reopened camera's first frame
+    // waits for it: the picture is the page the new camera films, never the one filmed before.
+    // A poll that finds nothing changed starts no command, and the capture runs on.
+    void aCameraBackBetweenTwoPollsOpensAgain_data()
+    {
+        QTest::addColumn<QString>("change"); // "replug", "swap" or "none"
+        QTest::addColumn<QStringList>("sizes"); // the camera's list after the poll
+        QTest::addColumn<QSize>("opened");
+        QTest::addColumn<QString>("page"); // the colour of the page the capture shows
+        const QStringList sizesA = {"1280x720", "800x600", "640x480"};
+        QTest::newRow("plugged out and in again") << "replug" << sizesA << QSize(640, 480) << "green";
+        QTest::newRow("swapped for one of the same name")
+            << "swap" << QStringList({"1024x768", "640x480"}) << QSize(640, 480) << "green";
+        QTest::newRow("swapped for one without the chosen size")
+            << "swap without the size" << QStringList({"800x600"}) << QSize(800, 600) << "green";
+        QTest::newRow("nothing changed") << "none" << sizesA << QSize(640, 480) << "red";
+    }
+    void aCameraBackBetweenTwoPollsOpensAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, sizes);
+        QFETCH(QSize, opened);
+        QFETCH(QString, page);
+        auto pageFolder = [this](const QString& name, const QColor& colour) {
+            const QString folder = m_folder->filePath(name);
+            QImage image(320, 240, QImage::Format_RGB32);
+            image.fill(colour);
+            const bool made = QDir().mkpath(folder) && image.save(folder + QStringLiteral("/page.png"));
+            return made ? folder.toStdString() : std::string();
+        };
+        Camera::Device red = cameraNamed("Camera A", kSizesA);
+        red.imageFolder = pageFolder(QStringLiteral("red"), Qt::red);
+        red.framesPerSecond = 15.0;
+        Camera::Device green = red;
+        green.imageFolder = pageFolder(QStringLiteral("green"), Qt::green);
+        QVERIFY(!red.imageFolder.empty() && !green.imageFolder.empty());
+        if (change == QLatin1String("swap"))
+            green.sizes = kSizesB;
+        else if (change == QLatin1String("swap without the size"))
+            green.sizes = kSizesC;
+
+        const int a = Camera::plug(red);
+        STEP(makeWindow());
+        int answered = m_answers.size();
+        m_window->timerSlot();
+        STEP(awaitOpen(answered, a));
+        // Not the first size, so that reopening at the first one would show.
+        answered = m_answers.size();
+        child<QComboBox>("scanner_imagesize")->setCurrentIndex(2);
+        STEP(awaitOpen(answered, a));
+        QVERIFY(Camera::waitDelivered(a, Camera::delivered(a) + 2, 30000));
+
+        int streaming = a;
+        if (change != QLatin1String("none")) {
+            QVERIFY(Camera::unplug(a));
+            streaming = Camera::plug(green);
+        }
+        auto* pictures = child<QListWidget>("listwidget_picture");
+        const int before = pictures->count();
+        answered = m_answers.size();
+        m_window->timerSlot();
+        // The operator captures at once.
+        child<QPushButton>("scanner_capture")->click();
+        if (change == QLatin1String("none")) {
+            STEP(expectNoCommand(answered));
+        } else {
+            STEP(awaitOpen(answered, streaming));
+        }
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera A"}));
+        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
+        QCOMPARE(child<QComboBox>("scanner_imagesize")->currentText(),
+                 QStringLiteral("%1x%2").arg(opened.width()).arg(opened.height()));
+        QCOMPARE(m_window->chosenCameraSize(), opened);
+        QVERIFY2(sameSize(Camera::currentSize(streaming), opened.width(), opened.height()),
+                 state(streaming).constData());
+        QVERIFY2(Camera::waitDelivered(streaming, Camera::delivered(streaming) + 2, 30000),
+                 state(streaming).constData());
+        if (change != QLatin1String("none")) {
+            // The capture asked for before the first frame still waits; the next one serves it.
+            QVERIFY2(looksOpen(), state(streaming).constData());
+            child<QPushButton>("scanner_capture")->click();
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(pictures->count() > before && !overlayShown(),
+                                  state(streaming).constData(), 30000);
+        const QImage picture(pictures->item(before)->data(Qt::UserRole).toString());
+        QCOMPARE(picture.size(), opened);
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        const QString shows = centre.green() > 150 && centre.red() < 100   ? QStringLiteral("green")
+                              : centre.red() > 150 && centre.green() < 100 ? QStringLiteral("red")
+                                                                            : centre.name();
+        QVERIFY2(shows == page, qPrintable(QStringLiteral("the picture shows a %1 page").arg(shows)));
+        QCOMPARE(pictures->count(), before + 1);
+
+        // The next poll finds nothing to do.
+        answered = m_answers.size();
+        m_window->timerSlot();
+        STEP(expectNoCommand(answered));
+        QVERIFY2(looksOpen(), state(streaming).constData());
+    }
+
     void closeAndOpenByHand()
     {
         int a = 0;
         STEP(openOnCameraA(&a));
         int answered = m_answers.size();
         child<QPushButton>("scanner_closedevice")->click();
+        // A poll after the close ended but before its answer was handled must not take the
+        // closed camera for one the library stopped.
+        QVERIFY(m_window->cameraOperation()->wait(30000));
+        m_window->timerSlot();
         STEP(awaitClose(answered, a));
         QVERIFY(!m_window->device()->isCameraOpen());
         // The chosen size stays: the camera opens at it again.

@@ -713,6 +713,50 @@ private slots:
         QVERIFY(preview->shownPixmap().cacheKey() != last);
         QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
     }
+
+    // A poll that finds the open camera back as a new device rebuilds the list, which stops the
+    // capture: its last frame goes with it, so a request waits for the reopened camera's first
+    // frame. A capture the program closed keeps its last frame for the next request.
+    void aCaptureTheLibraryStoppedLeavesNoFrame_data()
+    {
+        QTest::addColumn<bool>("replugged");
+        QTest::newRow("closed by the program") << false;
+        QTest::newRow("plugged out and in again") << true;
+    }
+    void aCaptureTheLibraryStoppedLeavesNoFrame()
+    {
+        QFETCH(bool, replugged);
+        const auto kind = qv::preview::RequestKind::Capture;
+        g_records.clear();
+        QCOMPARE(dev->getCameraList(), QStringList{"Virtual Document Camera"});
+        QVERIFY(openAt(0, 640, 480));
+        waitFrames(camera, 2);
+        if (replugged) {
+            QVERIFY(hub.unplug(camera));
+            camera = hub.plug(VirtualCameraSetup::documentCamera());
+        } else {
+            QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
+        }
+        QCOMPARE(dev->getCameraList(), QStringList{"Virtual Document Camera"});
+        QVERIFY(!dev->isCameraOpen());
+
+        dev->SetCapture();
+        QCOMPARE(preview->isRequestPending(kind), replugged);
+        if (replugged) {
+            // The next request after the reopened camera's first frame serves the waiting one.
+            QVERIFY(openAt(0, 640, 480));
+            waitFrames(camera, 2);
+            dev->SetCapture();
+            QVERIFY(!preview->isRequestPending(kind));
+        }
+        const Record capture = waitForRecord("takecapture");
+        QCOMPARE(capture.command, QStringLiteral("capture"));
+        QCOMPARE(QImage(capture.result).size(), QSize(640, 480));
+        QCoreApplication::processEvents();
+        QVERIFY(g_records.isEmpty());
+        if (dev->isCameraOpen())
+            QVERIFY(onCameraThread([this] { return dev->closeCamera(); }));
+    }
 };
 
 QV_TEST_MAIN(TestQorVistolenDev)
