@@ -2,8 +2,8 @@
 
 // Scripted failures of the capture layer's steps, so that tests can make any build, run, stop or
 // format step fail on purpose, or hold it until they let it go, and watch how the capture manager
-// copes. The steps are graph and state changes; the one per-frame step, the decoder pool's
-// hand-out, costs the shipped library a call that answers false.
+// copes. The steps are graph and state changes; the per-frame steps, the decoder pool's hand-out
+// and the virtual camera's frame, cost the shipped library a call that answers false.
 //
 // Only the internal library (Faults.cpp) can arm a fault or a hold; the shipped library links
 // NoFaults.cpp, whose hit() always answers false and which has no inject, clear, calls or holds.
@@ -45,6 +45,11 @@ enum class FaultStep {
     // The preview decoder's picture pool, between letting go of pictures of another size and
     // handing one out.
     PoolHandOut,
+    // The virtual camera's streaming thread, between taking the frame of the format set and
+    // passing it down its branch.
+    SourceFrameTaken,
+    // A virtual camera's stop, about to wait for its streaming thread to finish a frame.
+    SourceStopWait,
     Count
 };
 

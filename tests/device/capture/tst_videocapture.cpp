@@ -727,6 +727,65 @@ private slots:
         QVERIFY2(burst <= fastMs / 10 + 3, qPrintable(QStringLiteral("%1 in %2 ms").arg(burst).arg(fastMs)));
     }
 
+    // A size change while the streaming thread holds a frame of the old size, between taking it
+    // and passing it down: the stop waits for that frame, which is dropped, so the branch never
+    // receives a frame of another size than the one set. The camera is in step mode, one frame
+    // granted at a time, and the sizes alternate.
+    void aSizeChangeWaitsForTheFrameOnItsWay()
+    {
+        VirtualCameraSetup setup = camera("Cam");
+        setup.stepMode = true;
+        const int cam = hub.plug(setup);
+        std::mutex mutex;
+        QStringList received; // "<frame size> in <format size>"
+        VideoCapture capture([&](unsigned char* buffer, int length, VideoDevice* device) {
+            int width = 0, height = 0;
+            jpegDeclaredSize(buffer, uint(length), width, height);
+            std::lock_guard<std::mutex> lock(mutex);
+            received << QStringLiteral("%1x%2 in %3x%4")
+                            .arg(width)
+                            .arg(height)
+                            .arg(device->currentFormat.width)
+                            .arg(device->currentFormat.height);
+        });
+        capture.init();
+        QVERIFY(open(capture, 0, 640, 480));
+        const QList<QSize> sizes = {{400, 300}, {640, 480}, {320, 240}, {640, 480}};
+        QStringList expected;
+        for (int round = 0; round < sizes.size(); ++round) {
+            const QSize next = sizes.at(round);
+            Faults::hold(FaultStep::SourceFrameTaken);
+            hub.step(cam, 1);
+            QVERIFY2(Faults::waitHeld(FaultStep::SourceFrameTaken, 30000), "the camera took no frame");
+            Faults::hold(FaultStep::SourceStopWait);
+            auto changing = std::async(std::launch::async, [&] {
+                return capture.setResolution(next.width(), next.height()) && capture.startCapture();
+            });
+            // The change must arrive at the wait for the frame before it sets the new size.
+            const QDeadlineTimer deadline(30000);
+            QByteArray missed;
+            while (missed.isEmpty() && !Faults::waitHeld(FaultStep::SourceStopWait, 10)) {
+                if (changing.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+                    missed = "the size changed while a frame of the old size was on its way";
+                else if (deadline.hasExpired())
+                    missed = "the stop neither waited for the frame nor ended";
+            }
+            Faults::release(FaultStep::SourceFrameTaken);
+            Faults::release(FaultStep::SourceStopWait);
+            QVERIFY2(changing.wait_for(std::chrono::seconds(30)) == std::future_status::ready,
+                     "the size change did not end");
+            QVERIFY(changing.get());
+            // The granted frame comes with the new size.
+            QVERIFY2(hub.waitDelivered(cam, round + 1, 30000), "the granted frame never came");
+            const QString size = QStringLiteral("%1x%2").arg(next.width()).arg(next.height());
+            expected << size + QStringLiteral(" in ") + size;
+            std::lock_guard<std::mutex> lock(mutex);
+            QVERIFY2(missed.isEmpty(), (missed + ": " + received.join(", ").toUtf8()).constData());
+            QCOMPARE(received, expected);
+        }
+        QVERIFY(capture.stopCapture());
+    }
+
     void stepModeDeliversExactlyN()
     {
         VirtualCameraSetup setup = camera("Cam");

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTransform>
 
 #include <chrono>
@@ -338,6 +339,19 @@ protected:
         return {std::make_shared<VirtualPin>(weakSelf(), m_device)};
     }
 
+    // Returns once the streaming thread has no frame on its way, so that no frame made for the
+    // format of before reaches a later run; at once on the streaming thread itself.
+    void onStop() override
+    {
+        std::unique_lock<std::mutex> lock(m_device->mutex);
+        if (!m_producing || m_thread.get_id() == std::this_thread::get_id())
+            return;
+        lock.unlock();
+        Faults::hit(FaultStep::SourceStopWait);
+        lock.lock();
+        m_device->changed.wait(lock, [this] { return !m_producing; });
+    }
+
     HRESULT onRun() override
     {
         if (!plugged())
@@ -404,7 +418,7 @@ private:
                 std::unique_lock<std::mutex> lock(m_device->mutex);
                 if (m_device->setup.stepMode) {
                     m_device->changed.wait_for(lock, std::chrono::milliseconds(5), [this] {
-                        return m_quit || (m_device->plugged && m_device->permits > 0);
+                        return m_quit || (m_device->plugged && m_device->permits > 0 && isRunning());
                     });
                     if (m_quit)
                         return;
@@ -421,6 +435,13 @@ private:
                         continue;
                     }
                 }
+                // A stopped source makes no frame: its stop may be about to change the format,
+                // and a frame taken now would carry the old size into the next run.
+                if (!isRunning()) {
+                    next = std::max(next + period, Clock::now());
+                    continue;
+                }
+                m_producing = true;
                 if (!m_device->damage.empty() && branchRunning()) {
                     damage = m_device->damage.front();
                     m_device->damage.pop_front();
@@ -428,12 +449,21 @@ private:
                 }
             }
             next = std::max(next + period, Clock::now());
+            // Until the frame has gone down the branch (or was dropped) a stop waits.
+            const auto done = qScopeGuard([this] {
+                {
+                    std::lock_guard<std::mutex> lock(m_device->mutex);
+                    m_producing = false;
+                }
+                m_device->changed.notify_all();
+            });
 
             FrameList frames;
             {
                 std::lock_guard<std::mutex> lock(m_formatMutex);
                 frames = m_frames;
             }
+            Faults::hit(FaultStep::SourceFrameTaken);
             if (!frames || frames->empty() || !branchRunning())
                 continue;
             const QByteArray& good = *(*frames)[frameNumber % frames->size()];
@@ -484,6 +514,7 @@ private:
     FrameList m_frames;
     std::vector<unsigned char> m_sample;
     bool m_quit = false; // guarded by m_device->mutex
+    bool m_producing = false; // a frame is being made or delivered; guarded by m_device->mutex
     std::thread m_thread;
 };
 

@@ -833,6 +833,9 @@ private slots:
         QList<QByteArray> fed{jpegFrame(QSize(640, 480), 1)};
         m_fake->feed("video0", {fed.back()});
         QTRY_COMPARE_WITH_TIMEOUT(frames(), fed, kWaitMs);
+        // The open itself may have started the stream twice: the graph runs every branch for a
+        // moment before stopping it, and the source thread can start its stream in that gap.
+        const int streamStarts = m_fake->streamOnCount("video0");
         if (!openAtChange)
             QVERIFY(capture.stopCapture());
 
@@ -853,7 +856,6 @@ private slots:
         if (change == "none") {
             QVERIFY2(capture.filterGraph() == graph, "the poll rebuilt the list although nothing changed");
             QVERIFY(capture.isCapturing());
-            QCOMPARE(m_fake->streamOnCount("video0"), 1); // never restarted
         } else {
             // The rebuild stops every camera and lets go of the old node.
             QVERIFY2(capture.filterGraph() != graph, "the poll kept the list with the stale camera");
@@ -864,6 +866,9 @@ private slots:
         fed << jpegFrame(QSize(640, 480), 2);
         m_fake->feed(node, {fed.back()});
         QTRY_COMPARE_WITH_TIMEOUT(frames(), fed, kWaitMs);
+        // A stream restarted by the poll is on again before it delivers this frame.
+        if (change == "none")
+            QCOMPARE(m_fake->streamOnCount("video0"), streamStarts);
         // A later poll finds the cameras as the last enumeration left them.
         QVERIFY(capture.refreshDevices());
         QVERIFY2(capture.isCapturing(), "a later poll rebuilt the list again");
