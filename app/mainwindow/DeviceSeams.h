@@ -7,7 +7,8 @@
 // - The camera command: a test may hold a command on the camera thread before it reaches the
 //   library, to act while a command runs.
 // - The wait for a running command: a test learns that the GUI thread is about to wait for the
-//   camera thread, so that it lets a held command go only once something waits for it.
+//   camera thread, so that it lets a held command go only once the GUI thread waits for it, and
+//   can tell a wait the hook announced from one it did not.
 //
 // Threads: set on the GUI thread while no camera command runs; the list and wait hooks run on the
 // GUI thread, the command hook on the camera thread.

@@ -43,7 +43,12 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using Camera = QorVistolenVirtualCamera;
 
@@ -75,6 +80,26 @@ const std::vector<Camera::Size> kSizesC = {{800, 600}};
 bool sameSize(Camera::Size size, int width, int height)
 {
     return size.width == width && size.height == height;
+}
+
+// Whether thread `thread` of this process is blocked in a futex wait (a mutex, a wait condition,
+// a thread's end): 1 yes, 0 no, -1 when the system does not tell. The kernel shows the system call
+// a thread is blocked in; a thread that runs shows "running".
+int blockedInFutex(pid_t thread)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", int(thread));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[64] = {};
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (length <= 0)
+        return -1;
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    return end != text && number == SYS_futex ? 1 : 0;
 }
 
 } // namespace
@@ -686,34 +711,58 @@ private slots:
     // While a camera command runs the library's camera lock may be held for the whole open or
     // close: the poll skips its tick instead of waiting on the GUI thread, and a camera chosen
     // meanwhile is set only once the command ended.
+    //
+    // The command is held on the camera thread until the GUI thread is seen blocked waiting for
+    // it, after the wait hook told that it is about to wait; or until the camera choice is seen
+    // arriving at the library while the command still runs, which fails. A GUI thread blocked
+    // without the hook having run fails at once too.
     void thePollAndACameraChoiceWaitForACameraCommand()
     {
-        Camera::plug(cameraNamed("Camera A", kSizesA));
+        const pid_t guiThread = pid_t(::syscall(SYS_gettid));
+        if (blockedInFutex(guiThread) < 0)
+            QSKIP("the system does not tell where a thread waits (/proc/self/task/*/syscall)");
+        const int a = Camera::plug(cameraNamed("Camera A", kSizesA));
         const int b = Camera::plug(cameraNamed("Camera B", kSizesB));
         STEP(makeWindow());
         int answered = m_answers.size();
         m_window->timerSlot();
-        STEP(awaitOpen(answered));
+        STEP(awaitOpen(answered, a));
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+        // Closed, so that choosing another camera has no capture to stop while the open is held.
+        answered = m_answers.size();
+        child<QPushButton>("scanner_closedevice")->click();
+        STEP(awaitClose(answered, a));
 
-        // The next command waits on the camera thread until it is let go, which happens only
-        // once the GUI thread is about to wait for it: whatever the window did before waiting
-        // happened while the command still ran.
-        QSemaphore held, go;
+        QSemaphore held;
         std::atomic<int> commands{0};
+        std::atomic<bool> choosing{false}, hookRan{false}, arrived{false}, cleaningUp{false};
+        std::atomic<bool> blockedWithoutHook{false}, neverLetGo{false};
         DeviceSeams::setCommandHook([&](const QString&) {
-            if (commands++ == 0) {
-                held.release();
-                go.tryAcquire(1, 60000);
+            if (commands++ != 0)
+                return;
+            held.release();
+            const QDeadlineTimer deadline(30000);
+            for (;;) {
+                if (arrived || cleaningUp)
+                    return;
+                if ((hookRan || choosing) && blockedInFutex(guiThread) > 0) {
+                    blockedWithoutHook = !hookRan;
+                    return;
+                }
+                if (deadline.hasExpired()) {
+                    neverLetGo = true;
+                    return;
+                }
+                std::this_thread::yield();
             }
         });
         int waits = 0;
         DeviceSeams::setWaitHook([&] {
-            if (waits++ == 0)
-                go.release();
+            ++waits;
+            hookRan = true;
         });
-        const auto unhook = qScopeGuard([this, &go] {
-            go.release();
+        const auto unhook = qScopeGuard([this, &cleaningUp] {
+            cleaningUp = true;
             // The hooks go only once no command can be in them.
             if (m_window && m_window->cameraOperation())
                 m_window->cameraOperation()->wait(30000);
@@ -727,32 +776,37 @@ private slots:
         });
 
         answered = m_answers.size();
-        child<QPushButton>("scanner_closedevice")->click();
-        QVERIFY2(held.tryAcquire(1, 30000), "the close did not reach the camera thread within 30 s");
+        child<QPushButton>("scanner_opendevice")->click();
+        QVERIFY2(held.tryAcquire(1, 30000), "the open did not reach the camera thread within 30 s");
         m_window->timerSlot();
         QCOMPARE(polls, 0);
         QCOMPARE(waits, 0);
 
         // The chosen camera's sizes arrive once the library has set it, and first empty the size
-        // box (before any new command starts): the close must have ended by then.
+        // box (before any new command starts): the open must have ended by then.
         int sizesArrived = 0;
         bool commandRanThen = false;
         QComboBox* sizes = child<QComboBox>("scanner_imagesize");
         QVERIFY(sizes->count() > 0);
         const auto connection = connect(sizes, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                                         [&](int index) {
-                                            if (index < 0 && sizesArrived++ == 0)
+                                            if (index < 0 && sizesArrived++ == 0) {
                                                 commandRanThen = m_window->cameraOperation()->isRunning();
+                                                arrived = true;
+                                            }
                                         });
+        choosing = true;
         child<QComboBox>("scanner_device")->setCurrentIndex(1);
         disconnect(connection);
+        QVERIFY2(!neverLetGo, "the GUI thread neither waited for the open nor set the camera within 30 s");
+        QVERIFY2(!blockedWithoutHook, "the GUI thread waited for the open without the wait hook");
         QCOMPARE(sizesArrived, 1);
-        QVERIFY2(!commandRanThen, "the camera was set while the close still ran");
+        QVERIFY2(!commandRanThen, "the camera was set while the open still ran");
         QCOMPARE(waits, 1);
         QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera B"));
         STEP(awaitOpen(answered, b));
         QVERIFY2(sameSize(Camera::currentSize(b), 1024, 768), state(b).constData());
-        QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"close:ok", "open:ok"}));
+        QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"open:ok", "open:ok"}));
         // With no command running the poll asks the library again.
         const int pollsBefore = polls;
         m_window->timerSlot();
