@@ -594,6 +594,23 @@ private slots:
         QVERIFY2(looksOpen(), state(streaming).constData());
     }
 
+    // The camera back after the rebuild offers no size the library uses, so it cannot be opened
+    // again: the window takes the closed look, as after a failed open, and keeps it.
+    void aCameraBackThatCannotOpenLooksClosed()
+    {
+        int a = 0;
+        STEP(openOnCameraA(&a));
+        QVERIFY(Camera::unplug(a));
+        const int small = Camera::plug(cameraNamed("Camera A", {{320, 240}}));
+        int answered = m_answers.size();
+        m_window->timerSlot();
+        STEP(expectNoCommand(answered));
+        QVERIFY2(looksClosed() && !m_window->device()->isCameraOpen(), state(small).constData());
+        m_window->timerSlot();
+        STEP(expectNoCommand(answered));
+        QVERIFY2(looksClosed(), state(small).constData());
+    }
+
     void closeAndOpenByHand()
     {
         int a = 0;
