@@ -415,9 +415,9 @@ private:
     // The window shows the camera open: the last camera answer was a successful open or a
     // refocus, not a close.
     bool m_cameraHeldOpen = false;
-    // Camera commands started whose answer has not been handled yet, and all ever started.
+    // Camera commands started whose answer has not been handled yet. The poll runs only when
+    // there are none, so one counted after its own work is one it started.
     int m_commandsInFlight = 0;
-    int m_commandsStarted = 0;
     // While a stopped camera is chosen again: the size to open it at when its list still has it.
     QSize m_keepSize;
     int m_cameraWidth = 1920;

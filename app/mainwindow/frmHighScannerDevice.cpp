@@ -198,7 +198,6 @@ void frmHighScanner::timerSlot()
     // not settled either. The next tick looks again.
     if (m_commandsInFlight > 0 || (m_cameraOperation && m_cameraOperation->isRunning()))
         return;
-    const int commandsBefore = m_commandsStarted;
     const QStringList list = DeviceSeams::cameraList(m_device);
     if (list != m_lastCameraList) {
         m_lastCameraList = list;
@@ -218,14 +217,13 @@ void frmHighScanner::timerSlot()
     // The library rebuilds its list when a camera went or came back as a new device between two
     // polls, which stops the camera that ran, whether or not the names changed. Unless the poll
     // has just chosen and opened a camera, the one this window holds open is opened again.
-    if (m_commandsStarted == commandsBefore && m_cameraHeldOpen && !m_device->isCameraOpen())
+    if (m_commandsInFlight == 0 && m_cameraHeldOpen && !m_device->isCameraOpen())
         reopenStoppedCamera();
     qv::trimWorkingSet();
 }
 
 void frmHighScanner::reopenStoppedCamera()
 {
-    const int commandsBefore = m_commandsStarted;
     const QString name = ui->scanner_device->currentData().toString();
     if (!name.isEmpty() && name == m_currentCameraName) {
         // It may have come back as another camera of the same name, with other sizes: it is
@@ -234,7 +232,7 @@ void frmHighScanner::reopenStoppedCamera()
         m_device->setCamera(toLocal8Bit(name), ui->scanner_device->currentIndex());
         m_keepSize = QSize();
     }
-    if (m_commandsStarted != commandsBefore)
+    if (m_commandsInFlight > 0)
         return;
     // Nothing to open it with: the closed look, as after a failed open.
     m_cameraHeldOpen = false;
@@ -295,22 +293,17 @@ void frmHighScanner::applyResolutionList(std::string list)
         if (DeviceRules::parseResolution(entries.at(i), &width, &height) && QSize(width, height) == m_keepSize)
             kept = i;
     }
-    if (kept > 0) {
-        {
-            const QSignalBlocker quiet(ui->scanner_imagesize);
-            ui->scanner_imagesize->clear();
-            for (const QString& part : entries)
-                ui->scanner_imagesize->addItem(part, part);
-            ui->scanner_imagesize->setCurrentIndex(kept);
-        }
-        slot_SetIndexImageSize(kept);
-        return;
+    {
+        // Adding the first entry makes it current, which opens the camera at that size; a kept
+        // later size is filled in quietly and opened once it is chosen.
+        const QSignalBlocker quiet(kept > 0 ? ui->scanner_imagesize : nullptr);
+        ui->scanner_imagesize->clear();
+        for (const QString& part : entries)
+            ui->scanner_imagesize->addItem(part, part);
+        ui->scanner_imagesize->setCurrentIndex(std::max(kept, 0));
     }
-    ui->scanner_imagesize->clear();
-    // Adding the first entry makes it current, which opens the camera at that size.
-    for (const QString& part : entries)
-        ui->scanner_imagesize->addItem(part, part);
-    ui->scanner_imagesize->setCurrentIndex(0);
+    if (kept > 0)
+        slot_SetIndexImageSize(kept);
 }
 
 void frmHighScanner::forceNoCut()
@@ -372,7 +365,6 @@ void frmHighScanner::startCameraCommand(const QString& command)
 {
     m_cameraOperation->setCommand(command);
     ++m_commandsInFlight;
-    ++m_commandsStarted;
     m_cameraOperation->start(QThread::InheritPriority);
 }
 
