@@ -4,33 +4,32 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
 
-// One flag per kind of write.
-std::atomic<bool> g_running[1] = {{false}};
+struct Check
+{
+    QString what;
+    std::function<bool()> busy;
+};
 
 std::mutex g_mutex;
-std::map<int, std::function<bool()>> g_checks;
+// By id, so in the order the checks were added.
+std::map<int, Check> g_checks;
 int g_nextId = 1;
 
 } // namespace
 
 namespace PendingWrites {
 
-void setRunning(Kind kind, bool running)
-{
-    g_running[int(kind)].store(running);
-}
-
-int addCheck(std::function<bool()> busy)
+int addCheck(const QString& what, std::function<bool()> busy)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     const int id = g_nextId++;
-    g_checks.emplace(id, std::move(busy));
+    g_checks.emplace(id, Check{what, std::move(busy)});
     return id;
 }
 
@@ -42,14 +41,21 @@ void removeCheck(int id)
 
 bool isBusy()
 {
-    for (const auto& running : g_running)
-        if (running.load())
-            return true;
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const auto& check : g_checks)
-        if (check.second())
+        if (check.second.busy())
             return true;
     return false;
+}
+
+QStringList busyWrites()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    QStringList names;
+    for (const auto& check : g_checks)
+        if (check.second.busy())
+            names << check.second.what;
+    return names;
 }
 
 bool waitUntilIdle(int timeoutMs)

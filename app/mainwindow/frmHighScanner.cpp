@@ -74,9 +74,14 @@ frmHighScanner::frmHighScanner(QWidget* parent)
     m_picPath = picPath;
     ui->editSavePath->setText(picPath);
 
-    // The exit lets a running export finish its file.
+    // The exit lets a running export, or a running job of the library's capture worker, finish
+    // its file. A capture still waiting for the camera's first frame writes nothing yet.
     m_exportWriterCheck = PendingWrites::addCheck(
+        QStringLiteral("the export"),
         [this] { return m_exportOperation && m_exportOperation->isRunning(); });
+    m_captureWorkerCheck = PendingWrites::addCheck(
+        QStringLiteral("the capture worker's job"),
+        [this] { return m_device && m_device->isCaptureWorkerBusy(); });
 
     initForm();
 }
@@ -84,6 +89,7 @@ frmHighScanner::frmHighScanner(QWidget* parent)
 frmHighScanner::~frmHighScanner()
 {
     PendingWrites::removeCheck(m_exportWriterCheck);
+    PendingWrites::removeCheck(m_captureWorkerCheck);
     releaseExport();
     shutDownDevice();
     if (g_mainWindow == this)
@@ -559,8 +565,10 @@ void frmHighScanner::slot_ChangeLang()
 bool frmHighScanner::finishWritesAndTerminate()
 {
     m_settings->sync();
-    if (!PendingWrites::waitUntilIdle(kExitWriteWaitMs))
-        qWarning("frmHighScanner: a file was still being written when the program ended");
+    if (!PendingWrites::waitUntilIdle(kExitWriteWaitMs)) {
+        for (const QString& what : PendingWrites::busyWrites())
+            qWarning("frmHighScanner: the program ended before %s had finished", qPrintable(what));
+    }
     return terminateCurrentProcess();
 }
 

@@ -120,7 +120,7 @@ class frmHighScanner : public FramelessMainWindow
     Q_OBJECT
 
 public:
-    // How long the exit lets a running export or capture finish its file (ms).
+    // How long the exit lets a running export or job of the capture worker finish its file (ms).
     static constexpr int kExitWriteWaitMs = 5000;
     // The version the status strip shows after the translated word for "Version: ".
     static constexpr const char* kVersion = "V1.1.1";
@@ -442,4 +442,5 @@ private:
     // Export.
     ExportMainOperation* m_exportOperation = nullptr;
     int m_exportWriterCheck = 0;
+    int m_captureWorkerCheck = 0;
 };

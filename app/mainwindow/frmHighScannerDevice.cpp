@@ -8,7 +8,6 @@
 #include "DeviceRules.h"
 #include "DeviceSeams.h"
 #include "LoadPicMainOperation.h"
-#include "PendingWrites.h"
 #include "PictureListRules.h"
 #include "QorVistolenDev.h"
 #include "UiSeams.h"
@@ -69,13 +68,7 @@ void runOcrResult(const QString& text)
 
 void scannerResultCallback(ScannerCb* record)
 {
-    if (!record)
-        return;
-    // A capture's file is written once its answer arrives, whatever the answer says; the exit
-    // path waits for that, so the mark goes also while the window is closing.
-    if (record->type == "takecapture")
-        PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
-    if (g_isClosing || !g_mainWindow)
+    if (!record || g_isClosing || !g_mainWindow)
         return;
     frmHighScanner* window = g_mainWindow;
     const std::string& type = record->type;
@@ -604,10 +597,8 @@ void frmHighScanner::on_scanner_capture_clicked()
 {
     showLoading(true, m_texts.LOADING_WAITING);
     ui->scanner_capture->setEnabled(false);
-    if (!m_device)
-        return;
-    PendingWrites::setRunning(PendingWrites::Kind::Capture, true);
-    m_device->SetCapture();
+    if (m_device)
+        m_device->SetCapture();
 }
 
 void frmHighScanner::on_scanner_barcode_clicked()

@@ -6,6 +6,7 @@
 #include "capture/CameraThread.h"
 #include "capture/VideoCapture.h"
 #include "preview/VideoLabelView.h"
+#include "processing/ScanOperation.h"
 #include "upload/ALPostFile.h"
 
 #include <QBoxLayout>
@@ -81,8 +82,9 @@ QorVistolenDev::QorVistolenDev()
         m_VideoCapture = new VideoCapture([](unsigned char* buffer, int length, VideoDevice* device) {
             QorVistolenDev::handleFrame(buffer, length, device);
         });
-        // A capture the poll's rebuild stopped takes its last frame with it: a request must wait
-        // for the reopened camera rather than save the page from before the camera went.
+        // A capture the poll's rebuild stopped takes its last frame with it: a request made
+        // before the reopened camera's first frame stays pending for a later request, rather
+        // than save the page from before the camera went.
         m_VideoCapture->setCaptureLostListener([] {
             QMutexLocker lock(&m_frameMutex);
             m_frame.reset();
@@ -373,6 +375,12 @@ bool QorVistolenDev::isCameraOpen()
 bool QorVistolenDev::isRunning()
 {
     return isCameraOpen();
+}
+
+bool QorVistolenDev::isCaptureWorkerBusy()
+{
+    return m_VideoLabelView && m_VideoLabelView->scanOperation()
+           && m_VideoLabelView->scanOperation()->isRunning();
 }
 
 void QorVistolenDev::SetBright(int)

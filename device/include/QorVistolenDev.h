@@ -81,6 +81,10 @@ public:
     bool closeCamera();
     bool isCameraOpen();
     bool isRunning();
+    // Whether the capture worker runs a job: a picture being processed and saved, a code being
+    // read or a page prepared for text recognition. A request still pending for the camera's
+    // first frame runs none. GUI thread.
+    bool isCaptureWorkerBusy();
     void SetBright(int);
     static bool compareBarData(const QSize& a, const QSize& b);
     void changeResolution(QSize);

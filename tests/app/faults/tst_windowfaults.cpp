@@ -1,8 +1,9 @@
 // Faults injected into the running window, with the real device library on a virtual camera: the
 // picture folder removed, made immutable or full while captures go on; the camera unplugged while
-// a capture or a code request waits, and plugged in again; the export target removed, made
-// immutable or full half-way through an export; and the text-recognition service refusing,
-// timing out, answering an error page or something that is not JSON.
+// a capture or a code request waits, and plugged in again; the program closed while a capture
+// waits for the camera's first frame or while the capture worker's job runs; the export target
+// removed, made immutable or full half-way through an export; and the text-recognition service
+// refusing, timing out, answering an error page or something that is not JSON.
 
 #include "CameraMainOperation.h"
 #include "ExportJobs.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QImageReader>
+#include <QMutex>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -31,6 +33,8 @@
 #include <QSemaphore>
 #include <QSettings>
 #include <QTextCodec>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -80,6 +84,69 @@ QString writePicture(const QString& path, QColor colour)
     image.fill(colour);
     return image.save(path, nullptr, 90) ? path : QString();
 }
+
+
+// Records every message the process logs while it lives, and can hold the capture worker where
+// it reports a write that failed ("CaptureFile: cannot write") until let go: the job then still
+// runs, its file given up, with nothing left to do but its answer. The state is static, so that a
+// thread inside the handler never outlives it.
+class WorkerLog
+{
+public:
+    WorkerLog()
+    {
+        s_holding = false;
+        s_reached.tryAcquire(s_reached.available());
+        s_go.tryAcquire(s_go.available());
+        {
+            QMutexLocker lock(&s_mutex);
+            s_messages.clear();
+        }
+        s_previous = qInstallMessageHandler(&WorkerLog::handler);
+    }
+    ~WorkerLog()
+    {
+        letGo();
+        qInstallMessageHandler(s_previous);
+    }
+    WorkerLog(const WorkerLog&) = delete;
+    WorkerLog& operator=(const WorkerLog&) = delete;
+
+    void holdFailedWrites() { s_holding = true; }
+    bool waitHeld(int timeoutMs) { return s_reached.tryAcquire(1, timeoutMs); }
+    void letGo()
+    {
+        if (s_holding.exchange(false))
+            s_go.release();
+    }
+    QStringList messages() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_messages;
+    }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_messages << text;
+        }
+        if (s_holding && text.startsWith(QLatin1String("CaptureFile: cannot write"))
+            && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            s_reached.release();
+            s_go.tryAcquire(1, 2 * kBound);
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QMutex s_mutex;
+    static inline QStringList s_messages;
+    static inline std::atomic<bool> s_holding{false};
+    static inline QSemaphore s_reached{0};
+    static inline QSemaphore s_go{0};
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 } // namespace
 
@@ -200,7 +267,6 @@ private slots:
         UiSeams::setFileDialogHook({});
         UiSeams::setOpenUrlHook({});
         g_isClosing = false;
-        PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
     }
@@ -319,6 +385,83 @@ private slots:
         child<QPushButton>(name.constData())->click();
         QTRY_VERIFY2_WITH_TIMEOUT(answers() == before + 1 && looksOpen(), state().constData(), kBound);
         QCOMPARE(capture ? boxes.shown.size() : list()->count(), 0);
+    }
+
+    // ---- the exit -----------------------------------------------------------------------------
+
+    // Closing the program waits only for a write that runs. A capture pressed before the camera's
+    // first frame stays pending in the preview and writes nothing: the exit ends without waiting
+    // and logs nothing. A running job of the capture worker (held where it gives up its file) is
+    // waited for; one still held once the bound has passed is cut short, and the log names it.
+    void theExitWaitsOnlyForAWriteThatRuns_data()
+    {
+        QTest::addColumn<QString>("capture"); // "pending", "running" or "stuck"
+        QTest::newRow("pending for the first frame") << "pending";
+        QTest::newRow("running") << "running";
+        QTest::newRow("still running at the bound") << "stuck";
+    }
+    void theExitWaitsOnlyForAWriteThatRuns()
+    {
+        QFETCH(QString, capture);
+        openWindow(true);
+        if (QTest::currentTestFailed())
+            return;
+        QorVistolenDev* device = m_window->device();
+        WorkerLog log;
+        if (capture == QLatin1String("pending")) {
+            child<QPushButton>("scanner_capture")->click();
+            QVERIFY(overlayShown());
+            QVERIFY(!device->isCaptureWorkerBusy());
+        } else {
+            Camera::step(m_camera, 1);
+            QVERIFY(Camera::waitDelivered(m_camera, 1, kBound));
+            log.holdFailedWrites();
+            {
+                // Far less than one picture: the worker's write fails, and is held there.
+                qvtest::FileSizeLimit limit(512);
+                QVERIFY(limit.ok());
+                child<QPushButton>("scanner_capture")->click();
+                QVERIFY2(log.waitHeld(kBound), "the capture worker did not reach its write");
+            }
+            QVERIFY(device->isCaptureWorkerBusy());
+        }
+        // The worker is let go from inside the exit's wait: a zero shot runs only once the exit
+        // delivers the queued events while it waits.
+        QObject context;
+        bool letGoInTheWait = false;
+        if (capture == QLatin1String("running")) {
+            QTimer::singleShot(0, &context, [&] {
+                letGoInTheWait = true;
+                log.letGo();
+            });
+        }
+        bool busyAtEnd = true, workerAtEnd = true, letGoBeforeEnd = false;
+        ShellSeams::setTerminateHook([&](int) {
+            busyAtEnd = PendingWrites::isBusy();
+            workerAtEnd = device->isCaptureWorkerBusy();
+            letGoBeforeEnd = letGoInTheWait;
+            return true;
+        });
+        const auto restore = qScopeGuard([] { ShellSeams::setTerminateHook([](int) { return false; }); });
+        QVERIFY(m_window->close());
+        log.letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(!device->isCaptureWorkerBusy(), kBound);
+        const QStringList cutShort = log.messages().filter(QStringLiteral("the program ended before"));
+        if (capture == QLatin1String("stuck")) {
+            QVERIFY(busyAtEnd && workerAtEnd);
+            QCOMPARE(cutShort, QStringList({"frmHighScanner: the program ended before the capture "
+                                            "worker's job had finished"}));
+        } else {
+            QVERIFY2(!busyAtEnd && !workerAtEnd,
+                     qPrintable(QStringLiteral("when the program ended: a write counted %1, the "
+                                               "capture worker running %2; logged: %3")
+                                    .arg(busyAtEnd)
+                                    .arg(workerAtEnd)
+                                    .arg(cutShort.join(QLatin1String("; ")))));
+            QCOMPARE(cutShort, QStringList());
+            if (capture == QLatin1String("running"))
+                QVERIFY2(letGoBeforeEnd, "the exit did not wait for the running capture job");
+        }
     }
 
     // ---- the export target -------------------------------------------------------------------

@@ -8,7 +8,6 @@
 
 #include "CameraMainOperation.h"
 #include "DeviceSeams.h"
-#include "PendingWrites.h"
 #include "QorVistolenDev.h"
 #include "QorVistolenVirtualCamera.h"
 #include "ShellSeams.h"
@@ -279,8 +278,8 @@ private slots:
         DeviceSeams::setWaitHook({});
         UiSeams::setFileDialogHook({});
         ShellSeams::setTrayAvailableHook([] { return true; });
+        DeviceSeams::setCommandHook({});
         g_isClosing = false;
-        PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         QDir::setCurrent(m_suiteFolder);
         m_folder.reset();
         // The window took its translators with it; one still installed was left behind, and would
@@ -493,26 +492,33 @@ private slots:
     // The open camera is plugged out and in again between two polls, or swapped for another of
     // the same name: the names stay, but the library rebuilt its list, which stopped the camera.
     // The window opens it again at the size chosen before (at its first size when the camera now
-    // there has no such size), and a capture asked for before the reopened camera's first frame
-    // waits for it: the picture is the page the new camera films, never the one filmed before.
-    // A poll that finds nothing changed starts no command, and the capture runs on.
+    // there has no such size). A camera of another name in its place is chosen and opened at its
+    // first size. Either way the poll starts exactly one open. A capture asked for before the new
+    // camera's first frame stays pending, and the next capture answers it once frames come: the
+    // picture is the page the new camera films, never the one filmed before. A poll that finds
+    // nothing changed starts no command, and the capture runs on.
     void aCameraBackBetweenTwoPollsOpensAgain_data()
     {
-        QTest::addColumn<QString>("change"); // "replug", "swap" or "none"
+        QTest::addColumn<QString>("change"); // "replug", "swap", "swap without the size", "other" or "none"
+        QTest::addColumn<QString>("camera"); // the one camera listed after the poll
         QTest::addColumn<QStringList>("sizes"); // the camera's list after the poll
         QTest::addColumn<QSize>("opened");
         QTest::addColumn<QString>("page"); // the colour of the page the capture shows
         const QStringList sizesA = {"1280x720", "800x600", "640x480"};
-        QTest::newRow("plugged out and in again") << "replug" << sizesA << QSize(640, 480) << "green";
+        QTest::newRow("plugged out and in again")
+            << "replug" << "Camera A" << sizesA << QSize(640, 480) << "green";
         QTest::newRow("swapped for one of the same name")
-            << "swap" << QStringList({"1024x768", "640x480"}) << QSize(640, 480) << "green";
+            << "swap" << "Camera A" << QStringList({"1024x768", "640x480"}) << QSize(640, 480) << "green";
         QTest::newRow("swapped for one without the chosen size")
-            << "swap without the size" << QStringList({"800x600"}) << QSize(800, 600) << "green";
-        QTest::newRow("nothing changed") << "none" << sizesA << QSize(640, 480) << "red";
+            << "swap without the size" << "Camera A" << QStringList({"800x600"}) << QSize(800, 600) << "green";
+        QTest::newRow("another camera in its place")
+            << "other" << "Camera B" << QStringList({"1024x768", "640x480"}) << QSize(1024, 768) << "green";
+        QTest::newRow("nothing changed") << "none" << "Camera A" << sizesA << QSize(640, 480) << "red";
     }
     void aCameraBackBetweenTwoPollsOpensAgain()
     {
         QFETCH(QString, change);
+        QFETCH(QString, camera);
         QFETCH(QStringList, sizes);
         QFETCH(QSize, opened);
         QFETCH(QString, page);
@@ -528,11 +534,17 @@ private slots:
         red.framesPerSecond = 15.0;
         Camera::Device green = red;
         green.imageFolder = pageFolder(QStringLiteral("green"), Qt::green);
+        // Frames only when granted, so that the capture below surely comes before the first one.
+        green.stepMode = true;
         QVERIFY(!red.imageFolder.empty() && !green.imageFolder.empty());
-        if (change == QLatin1String("swap"))
+        if (change == QLatin1String("swap")) {
             green.sizes = kSizesB;
-        else if (change == QLatin1String("swap without the size"))
+        } else if (change == QLatin1String("swap without the size")) {
             green.sizes = kSizesC;
+        } else if (change == QLatin1String("other")) {
+            green.name = "Camera B";
+            green.sizes = kSizesB;
+        }
 
         const int a = Camera::plug(red);
         STEP(makeWindow());
@@ -552,27 +564,56 @@ private slots:
         }
         auto* pictures = child<QListWidget>("listwidget_picture");
         const int before = pictures->count();
+
+        // The first open is held on the camera thread until the poll is over, so that the camera
+        // is not open yet wherever the poll looks; a second command the poll starts waits for it
+        // and lets it go.
+        QSemaphore letGo;
+        std::atomic<int> opens{0};
+        DeviceSeams::setCommandHook([&letGo, &opens](const QString& command) {
+            if (command == QLatin1String("open") && opens++ == 0)
+                letGo.tryAcquire(1, 30000);
+        });
+        DeviceSeams::setWaitHook([&letGo] { letGo.release(); });
+        const auto unhook = qScopeGuard([this, &letGo] {
+            letGo.release();
+            // The hooks go only once no command can be in them.
+            if (m_window && m_window->cameraOperation())
+                m_window->cameraOperation()->wait(30000);
+            DeviceSeams::setCommandHook({});
+            DeviceSeams::setWaitHook({});
+        });
         answered = m_answers.size();
         m_window->timerSlot();
+        letGo.release();
         // The operator captures at once.
         child<QPushButton>("scanner_capture")->click();
         if (change == QLatin1String("none")) {
             STEP(expectNoCommand(answered));
         } else {
             STEP(awaitOpen(answered, streaming));
+            QVERIFY2(m_answers.mid(answered) == QStringList({"open:ok"}),
+                     qPrintable(QStringLiteral("the poll did not start exactly one open: %1")
+                                    .arg(QString::fromUtf8(state(streaming)))));
         }
-        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera A"}));
-        QCOMPARE(m_window->currentCameraName(), QStringLiteral("Camera A"));
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({camera}));
+        QCOMPARE(m_window->currentCameraName(), camera);
         QCOMPARE(itemsOf(child<QComboBox>("scanner_imagesize")), sizes);
         QCOMPARE(child<QComboBox>("scanner_imagesize")->currentText(),
                  QStringLiteral("%1x%2").arg(opened.width()).arg(opened.height()));
         QCOMPARE(m_window->chosenCameraSize(), opened);
         QVERIFY2(sameSize(Camera::currentSize(streaming), opened.width(), opened.height()),
                  state(streaming).constData());
-        QVERIFY2(Camera::waitDelivered(streaming, Camera::delivered(streaming) + 2, 30000),
-                 state(streaming).constData());
+        const int delivered = Camera::delivered(streaming);
         if (change != QLatin1String("none")) {
-            // The capture asked for before the first frame still waits; the next one serves it.
+            // Nothing filmed yet: the capture asked for still waits.
+            QCOMPARE(delivered, 0);
+            QCOMPARE(pictures->count(), before);
+            Camera::step(streaming, 2);
+        }
+        QVERIFY2(Camera::waitDelivered(streaming, delivered + 2, 30000), state(streaming).constData());
+        if (change != QLatin1String("none")) {
+            // The next request serves the capture asked for before the first frame.
             QVERIFY2(looksOpen(), state(streaming).constData());
             child<QPushButton>("scanner_capture")->click();
         }
@@ -594,21 +635,55 @@ private slots:
         QVERIFY2(looksOpen(), state(streaming).constData());
     }
 
-    // The camera back after the rebuild offers no size the library uses, so it cannot be opened
-    // again: the window takes the closed look, as after a failed open, and keeps it.
-    void aCameraBackThatCannotOpenLooksClosed()
+    // A camera the window shows closed stays closed: after the operator's Close, after an open
+    // that failed, and after the camera came back from a rebuild with no size the library uses
+    // (it cannot be opened again, so the window takes the closed look as after a failed open),
+    // the next two polls start no camera command and the closed look stays.
+    void aClosedCameraStaysClosedAtThePolls_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed by the operator") << "close";
+        QTest::newRow("an open that failed") << "failed open";
+        QTest::newRow("back without a usable size") << "no usable size";
+    }
+    void aClosedCameraStaysClosedAtThePolls()
+    {
+        QFETCH(QString, how);
         int a = 0;
         STEP(openOnCameraA(&a));
-        QVERIFY(Camera::unplug(a));
-        const int small = Camera::plug(cameraNamed("Camera A", {{320, 240}}));
+        // The camera there once it is closed.
+        std::atomic<int> there{a};
         int answered = m_answers.size();
-        m_window->timerSlot();
-        STEP(expectNoCommand(answered));
-        QVERIFY2(looksClosed() && !m_window->device()->isCameraOpen(), state(small).constData());
-        m_window->timerSlot();
-        STEP(expectNoCommand(answered));
-        QVERIFY2(looksClosed(), state(small).constData());
+        if (how == QLatin1String("close")) {
+            child<QPushButton>("scanner_closedevice")->click();
+            STEP(awaitClose(answered, a));
+        } else if (how == QLatin1String("failed open")) {
+            // Pulled out and plugged in again as the operator picks another size: the open finds
+            // the camera it was asked for gone. The library sees the camera back at the next poll.
+            DeviceSeams::setCommandHook([&there, a](const QString& command) {
+                if (command == QLatin1String("open") && there == a && Camera::unplug(a))
+                    there = Camera::plug(cameraNamed("Camera A", kSizesA));
+            });
+            child<QComboBox>("scanner_imagesize")->setCurrentIndex(1);
+            STEP(awaitAnswer("open", answered, a));
+            DeviceSeams::setCommandHook({});
+            QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"open:failed"}));
+            QVERIFY2(looksClosed(), state(there).constData());
+        } else {
+            QVERIFY(Camera::unplug(a));
+            there = Camera::plug(cameraNamed("Camera A", {{320, 240}}));
+        }
+        // The camera stays shut: it delivers no frame from now on.
+        const int delivered = Camera::delivered(there);
+        for (int poll = 1; poll <= 2; ++poll) {
+            answered = m_answers.size();
+            m_window->timerSlot();
+            STEP(expectNoCommand(answered));
+            QVERIFY2(looksClosed() && !m_window->device()->isCameraOpen(),
+                     qPrintable(QStringLiteral("poll %1: %2").arg(poll).arg(QString::fromUtf8(state(there)))));
+        }
+        QCOMPARE(itemsOf(child<QComboBox>("scanner_device")), QStringList({"Camera A"}));
+        QCOMPARE(Camera::delivered(there), delivered);
     }
 
     void closeAndOpenByHand()
@@ -952,9 +1027,7 @@ private slots:
         const int listed = list->count();
         QVERIFY(Camera::waitDelivered(a, 2, 60000));
         child<QPushButton>("scanner_capture")->click();
-        // The capture is pending until the library's answer for it arrives.
-        QVERIFY(PendingWrites::isBusy());
-        QVERIFY2(QTest::qWaitFor([] { return !PendingWrites::isBusy(); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return list->count() > listed; }, 60000),
                  "no answer to the capture within 60 s");
         QVERIFY(!overlayShown());
         QCOMPARE(list->count(), listed + 1);
@@ -1095,7 +1168,6 @@ private slots:
                                  child("scanner_capture"), child("scanner_qrcode")})
             control->setEnabled(true);
         m_window->showLoading(true, QStringLiteral("busy"));
-        PendingWrites::setRunning(PendingWrites::Kind::Capture, true);
         qvtest::BoxRecorder recorder;
 
         ScannerCb record;
@@ -1129,8 +1201,6 @@ private slots:
             QCOMPARE(child<QListWidget>("listwidget_picture")->item(0)->data(Qt::UserRole).toString(),
                      picture);
         }
-        // A capture's answer ends its pending write, also while the window closes.
-        QCOMPARE(PendingWrites::isBusy(), type != QLatin1String("takecapture"));
         QVERIFY(QFile::exists(picture));
     }
 

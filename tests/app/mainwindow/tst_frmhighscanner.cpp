@@ -10,6 +10,7 @@
 
 #include "InstalledTranslators.h"
 #include "LockedFolder.h"
+#include "LogCapture.h"
 #include "QvTest.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QTimer>
 #include <QTranslator>
 
 #include <atomic>
@@ -125,7 +127,6 @@ private slots:
         for (int id : m_checks)
             PendingWrites::removeCheck(id);
         m_checks.clear();
-        PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
         ShellSeams::setTerminateHook({});
         ShellSeams::setMenuHook({});
         ShellSeams::setCatalogueHook({});
@@ -607,21 +608,23 @@ private slots:
             QThread::msleep(300);
             writing = false;
         });
-        m_checks << PendingWrites::addCheck([&] { return writing.load(); });
-        // A capture whose answer comes back through the GUI thread's queue while the exit waits.
-        PendingWrites::setRunning(PendingWrites::Kind::Capture, true);
-        QTimer::singleShot(0, [] {
-            PendingWrites::setRunning(PendingWrites::Kind::Capture, false);
-        });
+        m_checks << PendingWrites::addCheck(QStringLiteral("a test file"), [&] { return writing.load(); });
+        // A write that an answer ends, coming back through the GUI thread's queue while the exit
+        // waits.
+        QObject context;
+        std::atomic<bool> answered{false};
+        m_checks << PendingWrites::addCheck(QStringLiteral("a queued answer"),
+                                            [&] { return !answered.load(); });
+        QTimer::singleShot(0, &context, [&] { answered = true; });
         ShellSeams::setTerminateHook([&](int code) {
             exitCode = code;
-            writerDoneAtExit = !writing.load()
-                               && !PendingWrites::isBusy();
+            writerDoneAtExit = !writing.load() && answered.load() && !PendingWrites::isBusy();
             QFile config(QStringLiteral("config.ini"));
             if (config.open(QIODevice::ReadOnly))
                 configAtExit = config.readAll();
             return true;
         });
+        qvtest::LogCapture log;
         writer->start();
         QVERIFY(m_window->close());
         QVERIFY(writer->wait(60000));
@@ -629,6 +632,8 @@ private slots:
 
         QCOMPARE(exitCode, 0);
         QVERIFY(writerDoneAtExit);
+        // Nothing was cut short, so nothing is logged as such.
+        QCOMPARE(log.messages().filter(QStringLiteral("the program ended before")), QStringList());
         QVERIFY(g_isClosing);
         QVERIFY(configAtExit.contains("lang=en"));
         QVERIFY(configAtExit.contains("PicPath="));
@@ -636,23 +641,29 @@ private slots:
         QVERIFY(!m_window->findChild<QSystemTrayIcon*>()->isVisible());
     }
 
+    // A write that never ends holds the exit for the bound and no longer; the log names that
+    // write and no other.
     void theExitPathWaitsNoLongerThanItsBound()
     {
         makeWindow();
         m_window->show();
-        m_checks << PendingWrites::addCheck([] { return true; });
+        m_checks << PendingWrites::addCheck(QStringLiteral("an idle write"), [] { return false; });
+        m_checks << PendingWrites::addCheck(QStringLiteral("a stuck write"), [] { return true; });
         qint64 waited = -1;
         QElapsedTimer clock;
         ShellSeams::setTerminateHook([&](int) {
             waited = clock.elapsed();
             return true;
         });
+        qvtest::LogCapture log;
         clock.start();
         QVERIFY(m_window->close());
         QVERIFY(waited >= frmHighScanner::kExitWriteWaitMs);
         // The bound is the code's; the slack only absorbs a busy machine.
         QVERIFY2(waited < frmHighScanner::kExitWriteWaitMs + 10000,
                  qPrintable(QString::number(waited)));
+        QCOMPARE(log.messages().filter(QStringLiteral("the program ended before")),
+                 QStringList({"frmHighScanner: the program ended before a stuck write had finished"}));
     }
 
     void aFailedEndLetsTheWindowClose()
