@@ -229,9 +229,11 @@ class TestDeviceControl : public QObject
     // none has answered since.
     void expectNoCommand(int answered)
     {
+        // Looked at before the queued answers are delivered: a command that has ended by then
+        // has its answer among them.
+        const bool running = m_window->cameraOperation()->isRunning();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        QVERIFY2(!m_window->cameraOperation()->isRunning() && m_answers.size() == answered,
-                 state().constData());
+        QVERIFY2(!running && m_answers.size() == answered, state().constData());
     }
     // Opens the window on camera A alone and waits for the chain to open it.
     void openOnCameraA(int* handle)
