@@ -445,7 +445,10 @@ private slots:
         const auto restore = qScopeGuard([] { ShellSeams::setTerminateHook([](int) { return false; }); });
         QVERIFY(m_window->close());
         log.letGo();
-        QTRY_VERIFY_WITH_TIMEOUT(!device->isCaptureWorkerBusy(), kBound);
+        // The accepted close deletes the window (the device object with it) once events run; its
+        // preview lets the worker's job end first.
+        device = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), kBound);
         const QStringList cutShort = log.messages().filter(QStringLiteral("the program ended before"));
         if (capture == QLatin1String("stuck")) {
             QVERIFY(busyAtEnd && workerAtEnd);
