@@ -18,6 +18,7 @@
 #include "../mainwindow/BoxRecorder.h"
 #include "FileSizeLimit.h"
 #include "LockedFolder.h"
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "QvTest.h"
 
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QImageReader>
-#include <QMutex>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -86,52 +86,38 @@ QString writePicture(const QString& path, QColor colour)
 }
 
 
-// Records every message the process logs while it lives, and can hold the capture worker where
-// it reports a write that failed ("CaptureFile: cannot write") until let go: the job then still
-// runs, its file given up, with nothing left to do but its answer. The state is static, so that a
+// Holds the capture worker where it reports a write that failed ("CaptureFile: cannot write")
+// until let go: the job then still runs, its file given up, with nothing left to do but its
+// answer. Every message goes on to the handler installed before. The state is static, so that a
 // thread inside the handler never outlives it.
-class WorkerLog
+class WorkerWriteHold
 {
 public:
-    WorkerLog()
+    WorkerWriteHold()
     {
-        s_holding = false;
+        s_holding = true;
         s_reached.tryAcquire(s_reached.available());
         s_go.tryAcquire(s_go.available());
-        {
-            QMutexLocker lock(&s_mutex);
-            s_messages.clear();
-        }
-        s_previous = qInstallMessageHandler(&WorkerLog::handler);
+        s_previous = qInstallMessageHandler(&WorkerWriteHold::handler);
     }
-    ~WorkerLog()
+    ~WorkerWriteHold()
     {
         letGo();
         qInstallMessageHandler(s_previous);
     }
-    WorkerLog(const WorkerLog&) = delete;
-    WorkerLog& operator=(const WorkerLog&) = delete;
+    WorkerWriteHold(const WorkerWriteHold&) = delete;
+    WorkerWriteHold& operator=(const WorkerWriteHold&) = delete;
 
-    void holdFailedWrites() { s_holding = true; }
     bool waitHeld(int timeoutMs) { return s_reached.tryAcquire(1, timeoutMs); }
     void letGo()
     {
         if (s_holding.exchange(false))
             s_go.release();
     }
-    QStringList messages() const
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_messages;
-    }
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_messages << text;
-        }
         if (s_holding && text.startsWith(QLatin1String("CaptureFile: cannot write"))
             && QThread::currentThread() != QCoreApplication::instance()->thread()) {
             s_reached.release();
@@ -140,8 +126,6 @@ private:
         if (s_previous)
             s_previous(type, context, text);
     }
-    static inline QMutex s_mutex;
-    static inline QStringList s_messages;
     static inline std::atomic<bool> s_holding{false};
     static inline QSemaphore s_reached{0};
     static inline QSemaphore s_go{0};
@@ -407,7 +391,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QorVistolenDev* device = m_window->device();
-        WorkerLog log;
+        qvtest::LogCapture log;
+        std::unique_ptr<WorkerWriteHold> hold;
         if (capture == QLatin1String("pending")) {
             child<QPushButton>("scanner_capture")->click();
             QVERIFY(overlayShown());
@@ -415,13 +400,13 @@ private slots:
         } else {
             Camera::step(m_camera, 1);
             QVERIFY(Camera::waitDelivered(m_camera, 1, kBound));
-            log.holdFailedWrites();
+            hold.reset(new WorkerWriteHold);
             {
                 // Far less than one picture: the worker's write fails, and is held there.
                 qvtest::FileSizeLimit limit(512);
                 QVERIFY(limit.ok());
                 child<QPushButton>("scanner_capture")->click();
-                QVERIFY2(log.waitHeld(kBound), "the capture worker did not reach its write");
+                QVERIFY2(hold->waitHeld(kBound), "the capture worker did not reach its write");
             }
             QVERIFY(device->isCaptureWorkerBusy());
         }
@@ -432,7 +417,7 @@ private slots:
         if (capture == QLatin1String("running")) {
             QTimer::singleShot(0, &context, [&] {
                 letGoInTheWait = true;
-                log.letGo();
+                hold->letGo();
             });
         }
         bool busyAtEnd = true, workerAtEnd = true, letGoBeforeEnd = false;
@@ -444,7 +429,8 @@ private slots:
         });
         const auto restore = qScopeGuard([] { ShellSeams::setTerminateHook([](int) { return false; }); });
         QVERIFY(m_window->close());
-        log.letGo();
+        if (hold)
+            hold->letGo();
         // The accepted close deletes the window (the device object with it) once events run; its
         // preview lets the worker's job end first.
         device = nullptr;

@@ -235,6 +235,15 @@ class TestDeviceControl : public QObject
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QVERIFY2(!running && m_answers.size() == answered, state().constData());
     }
+    // Removes the camera-command and wait hooks, once no command can be in them: they use the
+    // test function's own variables.
+    void removeCommandHooks()
+    {
+        if (m_window && m_window->cameraOperation())
+            m_window->cameraOperation()->wait(30000);
+        DeviceSeams::setCommandHook({});
+        DeviceSeams::setWaitHook({});
+    }
     // Opens the window on camera A alone and waits for the chain to open it.
     void openOnCameraA(int* handle)
     {
@@ -579,11 +588,7 @@ private slots:
         DeviceSeams::setWaitHook([&letGo] { letGo.release(); });
         const auto unhook = qScopeGuard([this, &letGo] {
             letGo.release();
-            // The hooks go only once no command can be in them.
-            if (m_window && m_window->cameraOperation())
-                m_window->cameraOperation()->wait(30000);
-            DeviceSeams::setCommandHook({});
-            DeviceSeams::setWaitHook({});
+            removeCommandHooks();
         });
         answered = m_answers.size();
         m_window->timerSlot();
@@ -666,9 +671,9 @@ private slots:
                 if (command == QLatin1String("open") && there == a && Camera::unplug(a))
                     there = Camera::plug(cameraNamed("Camera A", kSizesA));
             });
+            const auto unhook = qScopeGuard([this] { removeCommandHooks(); });
             child<QComboBox>("scanner_imagesize")->setCurrentIndex(1);
             STEP(awaitAnswer("open", answered, a));
-            DeviceSeams::setCommandHook({});
             QCOMPARE(QStringList(m_answers.mid(answered)), QStringList({"open:failed"}));
             QVERIFY2(looksClosed(), state(there).constData());
         } else {
@@ -857,11 +862,7 @@ private slots:
         });
         const auto unhook = qScopeGuard([this, &cleaningUp] {
             cleaningUp = true;
-            // The hooks go only once no command can be in them.
-            if (m_window && m_window->cameraOperation())
-                m_window->cameraOperation()->wait(30000);
-            DeviceSeams::setCommandHook({});
-            DeviceSeams::setWaitHook({});
+            removeCommandHooks();
         });
         int polls = 0;
         DeviceSeams::setCameraListHook([&](const QStringList& listed) {
